@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Flavour.h"
+#include "core/ParamIds.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The plug-in: one object per inserted effect. The members shared between the audio thread and the
+// UI/idle thread without a lock are atomics with relaxed ordering: each is a lone flag or value whose
+// last write wins, and nothing is published through them.
+class TarvikX8VBusCompressor : public tarvik::PluginBase
+{
+public:
+  explicit TarvikX8VBusCompressor(const iplug::InstanceInfo& info);
+  ~TarvikX8VBusCompressor() override;
+
+  // UI thread. The editor keeps its size when the host resizes its window: only the page resizes it.
+  void HandleParentWindowResize(int width, int height) override;
+
+  // Read-only views of the state that the hooks share, for the host tools and tests.
+  int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }
+  bool ResetRequested() const { return resetRequested.load(std::memory_order_relaxed); }
+  int DarkMode() const { return darkMode; }
+  const std::vector<std::string>& UserPresetNames() const { return userPresetNames; }
+
+private:
+  void InitParameters();
+
+  int lastChannelCount = 0;
+  int lastBlockSize = 0;
+  // 0 until the first reset: processing and idle do nothing until then.
+  std::atomic<int> lastSampleRate{0};
+  int oversamplingFactor = 1;
+  bool transportWasRunning = false;
+  std::atomic<bool> resetRequested{true};
+  std::atomic<bool> bypassed{false};
+  std::atomic<bool> uiRefreshPending{false};
+  std::vector<std::string> userPresetNames;
+  std::atomic<double> blockMinGain{1.0};
+  std::atomic<double> heldMinGain{1.0};
+  // Held only while a user preset file or the preferences file is written.
+  std::mutex fileMutex;
+  int darkMode = 0;
+};

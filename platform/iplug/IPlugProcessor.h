@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/iplug/IPlugConfig.h"
+
+#include <vector>
+
+namespace iplug
+{
+
+// One channel configuration: so many input channels to so many output channels.
+struct ChannelIO
+{
+  int inputs;
+  int outputs;
+
+  bool operator==(const ChannelIO&) const = default;
+};
+
+// Parses a channel I/O text such as "1-1 2-2"; malformed entries are skipped.
+std::vector<ChannelIO> ParseChannelIO(const char* text);
+
+// The processing side of a plug-in: what the audio thread calls and the host's processing context.
+class IPlugProcessor
+{
+public:
+  explicit IPlugProcessor(const Config& config);
+  virtual ~IPlugProcessor();
+
+  // Audio thread. Processes nFrames in place; the framework's own answer copies input to output.
+  virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+  // Audio thread (and the host's set-up thread in the VST3 builds): the processing context changed.
+  virtual void HandleReset();
+
+  double SampleRate() const { return sampleRate; }
+  int BlockSize() const { return blockSize; }
+  int ConnectedInputCount() const { return connectedInputs; }
+  bool TransportIsRunning() const { return transportRunning; }
+  int TailSize() const { return tailSize; }
+  const std::vector<ChannelIO>& ChannelIOs() const { return channelIOs; }
+  int MaxOutputChannels() const;
+
+  // Set by the format wrapper (or a test host) before it calls ProcessBlock or HandleReset.
+  void SetSampleRate(double rate) { sampleRate = rate; }
+  void SetBlockSize(int frames) { blockSize = frames; }
+  void SetConnectedInputCount(int count) { connectedInputs = count; }
+  void SetTransportIsRunning(bool running) { transportRunning = running; }
+
+protected:
+  void SetTailSize(int samples) { tailSize = samples; }
+
+private:
+  // The framework's rate until the host sets one.
+  double sampleRate = 44100.0;
+  int blockSize = 0;
+  int connectedInputs = 0;
+  bool transportRunning = false;
+  int tailSize = 0;
+  std::vector<ChannelIO> channelIOs;
+};
+
+} // namespace iplug

@@ -1,0 +1,30 @@
+#include "platform/iplug/IPlugVST3.h"
+
+#include "platform/iplug/IPlugConstants.h"
+
+namespace iplug
+{
+
+IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
+    : IPlugAPIBase(info, config), IPlugProcessor(config)
+{
+}
+
+IPlugVST3::~IPlugVST3() = default;
+
+void IPlugVST3::HostInitialize()
+{
+  for (int i = 0; i < NParams(); ++i)
+    HandleParamChange(i, kSourceInitialisation, kNoSampleOffset);
+}
+
+void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset)
+{
+  if (IParam* param = ParamAt(paramIdx))
+  {
+    ApplyNormalized(*param, normalized);
+    HandleParamChange(paramIdx, kSourceHostAutomation, sampleOffset);
+  }
+}
+
+} // namespace iplug

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/iplug/IByteChunk.h"
+#include "platform/iplug/IEditorDelegate.h"
+#include "platform/iplug/IParam.h"
+#include "platform/iplug/IPlugConfig.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace iplug
+{
+
+// A preset slot: a name and the state that WriteState produced for it.
+struct IPreset
+{
+  bool initialised = false;
+  std::string name;
+  IByteChunk state;
+};
+
+// The format-independent part of a plug-in: identity, parameters, preset slots and the state hooks.
+class IPluginBase : public WebViewEditorDelegate
+{
+public:
+  IPluginBase(const InstanceInfo& info, const Config& config);
+  ~IPluginBase() override;
+
+  // Thread of the caller (host automation: audio thread; page, idle, recall: UI thread).
+  // Applies a parameter's value to the plug-in; the framework has already stored the value.
+  virtual void HandleParamChange(int paramIdx, int source, int sampleOffset);
+  // UI thread: a tagged message from the page; true when it was handled.
+  virtual bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* data);
+  // Host's state thread: appends the plug-in's state to chunk; the framework's own form is the binary
+  // parameter layout. True when the chunk is not empty afterwards.
+  virtual bool WriteState(IByteChunk& chunk) const;
+  // Host's state thread: restores the state at startPos; returns the position after what it read, or -1.
+  virtual int ReadState(const IByteChunk& chunk, int startPos);
+  // Thread of the change: the UI-side notification that follows HandleParamChange on recall.
+  virtual void OnParamChangeUI(int paramIdx, int source);
+
+  const Config& GetConfig() const { return pluginConfig; }
+  const InstanceInfo& GetInstanceInfo() const { return instanceInfo; }
+
+  int NParams() const { return static_cast<int>(params.size()); }
+  // The parameter at index, or nullptr outside 0 to NParams() - 1.
+  IParam* ParamAt(int paramIdx);
+  const IParam* ParamAt(int paramIdx) const;
+
+  int NPresets() const { return static_cast<int>(presets.size()); }
+  const IPreset* PresetAt(int presetIdx) const;
+  int CurrentPresetIdx() const { return currentPresetIdx; }
+
+  // The binary parameter layout: one little-endian 64-bit float per parameter, in index order.
+  bool WriteParamsBinary(IByteChunk& chunk) const;
+  // Reads the binary layout at startPos, stores the values, then applies every parameter with source
+  // recall. Returns the position after the last value, -1 when the chunk ended early, startPos when
+  // startPos is negative.
+  int ReadParamsBinary(const IByteChunk& chunk, int startPos);
+
+  // HandleParamChange and OnParamChangeUI for every parameter in index order.
+  void ApplyEveryParam(int source);
+
+protected:
+  // For each of count presets: takes the first unused slot, names it (or "Empty"), stores WriteState's
+  // output.
+  void AddFactoryPreset(const char* name = nullptr, int count = 1);
+  // Restores a preset slot through ReadState; false for an unused or unknown slot or a failed read.
+  bool RestorePreset(int presetIdx);
+
+private:
+  InstanceInfo instanceInfo;
+  Config pluginConfig;
+  std::vector<std::unique_ptr<IParam>> params;
+  std::vector<IPreset> presets;
+  int currentPresetIdx = 0;
+};
+
+} // namespace iplug
