@@ -1,0 +1,143 @@
+#pragma once
+
+#include "dsp/HalfbandCoefficients.h"
+#include "dsp/HalfbandLanes.h"
+
+#include <array>
+
+// The 2x stages of the oversampler: a half-band low-pass split into two polyphase branches, each a chain of
+// first-order all-pass sections in the squared delay. Section k belongs to chain k mod 2. A section with
+// coefficient c and states x, y maps v to w = (v - y) * c + x, then x = v, y = w.
+
+// Carries the section states of both chains through one stretch of samples: the pairs (2j, 2j + 1) run as
+// one two-lane vector; with an odd size the last section (chain 0 only) runs in scalar arithmetic.
+template <int N, typename Lanes> class HalfbandChainPair
+{
+public:
+  using Vector = typename Lanes::Vector;
+
+  HalfbandChainPair(const std::array<double, N>& c, const std::array<double, N>& x,
+                    const std::array<double, N>& y) noexcept
+  {
+    for (int j = 0; j < kPairs; ++j)
+    {
+      coef[j] = Lanes::Load(&c[2 * j]);
+      lastIn[j] = Lanes::Load(&x[2 * j]);
+      lastOut[j] = Lanes::Load(&y[2 * j]);
+    }
+    if constexpr (kOddSection)
+    {
+      oddCoef = c[N - 1];
+      oddLastIn = x[N - 1];
+      oddLastOut = y[N - 1];
+    }
+  }
+
+  void Save(std::array<double, N>& x, std::array<double, N>& y) const noexcept
+  {
+    for (int j = 0; j < kPairs; ++j)
+    {
+      Lanes::Store(&x[2 * j], lastIn[j]);
+      Lanes::Store(&y[2 * j], lastOut[j]);
+    }
+    if constexpr (kOddSection)
+    {
+      x[N - 1] = oddLastIn;
+      y[N - 1] = oddLastOut;
+    }
+  }
+
+  // lane 0 enters chain 0, lane 1 enters chain 1
+  Vector Run(Vector v) noexcept
+  {
+    for (int j = 0; j < kPairs; ++j)
+    {
+      const Vector w = Lanes::Add(Lanes::Mul(Lanes::Sub(v, lastOut[j]), coef[j]), lastIn[j]);
+      lastIn[j] = v;
+      lastOut[j] = w;
+      v = w;
+    }
+    if constexpr (kOddSection)
+    {
+      const double in = Lanes::Lane0(v);
+      const double difference = in - oddLastOut;
+      const double product = difference * oddCoef;
+      const double out = product + oddLastIn;
+      oddLastIn = in;
+      oddLastOut = out;
+      v = Lanes::WithLane0(v, out);
+    }
+    return v;
+  }
+
+private:
+  static constexpr int kPairs = N / 2;
+  static constexpr bool kOddSection = (N % 2) != 0;
+
+  Vector coef[kPairs];
+  Vector lastIn[kPairs];
+  Vector lastOut[kPairs];
+  double oddCoef = 0.0;
+  double oddLastIn = 0.0;
+  double oddLastOut = 0.0;
+};
+
+// Interpolator: every input sample yields two output samples, chain 0's result first in time.
+template <int N, typename Lanes = DefaultLanes> class HalfbandUpsampler
+{
+public:
+  static constexpr int kSize = N;
+
+  // Reads count samples from input and writes 2 * count samples to output; the two must not overlap.
+  void Process(double* output, const double* input, int count) noexcept
+  {
+    HalfbandChainPair<N, Lanes> chains(coefficients, x, y);
+    for (int i = 0; i < count; ++i)
+      Lanes::Store(output + 2 * i, chains.Run(Lanes::Broadcast(input[i])));
+    chains.Save(x, y);
+  }
+
+  // As if the input had been silent forever.
+  void Reset() noexcept
+  {
+    x.fill(0.0);
+    y.fill(0.0);
+  }
+
+private:
+  std::array<double, N> coefficients = HalfbandCoefficients<N>();
+  std::array<double, N> x{};
+  std::array<double, N> y{};
+};
+
+// Decimator: every pair of input samples yields one output sample. The later sample of the pair enters
+// chain 0 and the earlier one chain 1; the output is the mean of the two chains.
+template <int N, typename Lanes = DefaultLanes> class HalfbandDownsampler
+{
+public:
+  static constexpr int kSize = N;
+
+  // Reads 2 * count samples from input and writes count samples to output; the two must not overlap.
+  void Process(double* output, const double* input, int count) noexcept
+  {
+    HalfbandChainPair<N, Lanes> chains(coefficients, x, y);
+    for (int i = 0; i < count; ++i)
+    {
+      const auto v = chains.Run(Lanes::LoadReversed(input + 2 * i));
+      const double sum = Lanes::Lane1(v) + Lanes::Lane0(v);
+      output[i] = sum * 0.5;
+    }
+    chains.Save(x, y);
+  }
+
+  void Reset() noexcept
+  {
+    x.fill(0.0);
+    y.fill(0.0);
+  }
+
+private:
+  std::array<double, N> coefficients = HalfbandCoefficients<N>();
+  std::array<double, N> x{};
+  std::array<double, N> y{};
+};
