@@ -1,0 +1,149 @@
+#include "engine/AttackReleaseAnalyser.h"
+
+#include <algorithm>
+#include <cmath>
+
+AttackReleaseAnalyser::AttackReleaseAnalyser(int sampleRate_, int windowLength_)
+    : sampleRate(sampleRate_), windowLength(std::clamp(windowLength_, 1, kMaxWindowLength)),
+      framePeriod(sampleRate_ > 0 ? 1.0 / sampleRate_ : 0.0),
+      magnitudes(static_cast<std::size_t>(windowLength)),
+      riseDurations(static_cast<std::size_t>(windowLength)),
+      fallDurations(static_cast<std::size_t>(windowLength))
+{
+}
+
+void AttackReleaseAnalyser::Feed(const double* const* channels, int channelCount, int frames)
+{
+  if (resetRequested)
+  {
+    EmptyQueues();
+    resetRequested = false;
+  }
+  if (channels == nullptr || channelCount < 1)
+  {
+    return;
+  }
+  for (int c = 0; c < channelCount; ++c)
+  {
+    if (channels[c] == nullptr)
+    {
+      return;
+    }
+  }
+
+  const double divisor = channelCount;
+  for (int i = 0; i < frames; ++i)
+  {
+    double sum = channels[0][i];
+    for (int c = 1; c < channelCount; ++c)
+    {
+      sum += channels[c][i];
+    }
+    const double average = sum / divisor;
+    const double square = average * average;
+    sumSquares += square;
+    if (!std::isfinite(square))
+    {
+      ++nonFiniteSquares;
+    }
+
+    if (!magnitudes.Full())
+    {
+      // Nothing is evaluated until the window holds a whole window of frames.
+      magnitudes.PushBack(std::abs(average));
+      continue;
+    }
+    const double oldest = magnitudes.PopFront();
+    magnitudes.PushBack(std::abs(average));
+    sumSquares -= oldest * oldest;
+    if (!std::isfinite(oldest * oldest))
+    {
+      NonFiniteSquareLeftWindow();
+    }
+    Evaluate(std::abs(average));
+  }
+}
+
+// A NaN or infinite square in the running sum would stay there for good; once the last such frame has
+// left the window, the sum is rebuilt from the frames that remain.
+void AttackReleaseAnalyser::NonFiniteSquareLeftWindow()
+{
+  if (nonFiniteSquares > 0 && --nonFiniteSquares == 0)
+  {
+    sumSquares = 0.0;
+    for (std::size_t i = 0; i < magnitudes.Size(); ++i)
+    {
+      sumSquares += magnitudes[i] * magnitudes[i];
+    }
+  }
+}
+
+void AttackReleaseAnalyser::Evaluate(double magnitude)
+{
+  // A silent window, or a running sum that rounding has made negative, gives a crest factor that is
+  // not a number: it compares neither greater nor smaller, so neither timer moves on this frame or
+  // on the next one.
+  const double crest = magnitude / std::sqrt(sumSquares / windowLength);
+  if (crest > previousCrest)
+  {
+    riseTimer += framePeriod;
+    if (fallTimer != 0.0)
+    {
+      fallDurations.PushBack(fallTimer);
+      fallTimer = 0.0;
+    }
+  }
+  else if (crest < previousCrest)
+  {
+    fallTimer += framePeriod;
+    if (riseTimer != 0.0)
+    {
+      riseDurations.PushBack(riseTimer);
+      riseTimer = 0.0;
+    }
+  }
+  previousCrest = crest;
+}
+
+void AttackReleaseAnalyser::EmptyQueues()
+{
+  magnitudes.Clear();
+  riseDurations.Clear();
+  fallDurations.Clear();
+  sumSquares = 0.0;
+  nonFiniteSquares = 0;
+}
+
+double AttackReleaseAnalyser::EstimateDuration(std::span<const double> durations)
+{
+  if (durations.empty())
+  {
+    return 0.0;
+  }
+  const double count = static_cast<double>(durations.size());
+  double sum = 0.0;
+  double sumOfSquares = 0.0;
+  for (const double duration : durations)
+  {
+    sum += duration;
+    sumOfSquares += duration * duration;
+  }
+  const double mean = sum / count;
+  // For equal entries the difference below is 0 in exact arithmetic but may round to either side.
+  const double variance = std::max(0.0, sumOfSquares / count - mean * mean);
+  const double limit = 2.0 * std::sqrt(variance);
+
+  double keptSum = 0.0;
+  std::size_t kept = 0;
+  for (const double duration : durations)
+  {
+    if (std::abs(duration - mean) <= limit)
+    {
+      keptSum += duration;
+      ++kept;
+    }
+  }
+  // Nothing is kept only when rounding moved the mean off entries that are all (nearly) equal; the
+  // mean is then the answer.
+  return kept > 0 ? keptSum / static_cast<double>(kept) : mean;
+}

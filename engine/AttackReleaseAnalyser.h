@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/BoundedFifo.h"
+
+#include <cstddef>
+#include <span>
+
+// Follows the crest factor of the channel average (instantaneous magnitude over the RMS of the last
+// window) and records how long it keeps rising and how long it keeps falling. The automatic attack and
+// release settings are derived from robust means of those durations.
+//
+// One thread at a time: the plug-in shares it between the audio and the main thread only through
+// SharedAttackReleaseAnalyser.
+class AttackReleaseAnalyser
+{
+public:
+  // Longest window, far above any host rate; it only bounds the memory that a bogus rate could ask for.
+  static constexpr int kMaxWindowLength = 1 << 22;
+
+  // A window below one frame is taken as one frame. A rate below one frame per second leaves the
+  // timers at zero, so nothing is ever recorded.
+  AttackReleaseAnalyser(int sampleRate, int windowLength);
+
+  // Consumes one block: the average of channels 0 … channelCount − 1, frame by frame. Never allocates.
+  void Feed(const double* const* channels, int channelCount, int frames);
+
+  // Robust mean of a list of durations: the mean of the entries within two standard deviations of the
+  // mean; 0 for an empty list.
+  static double EstimateDuration(std::span<const double> durations);
+
+  int SampleRate() const { return sampleRate; }
+  int WindowLength() const { return windowLength; }
+
+  // Completed rise and fall durations in seconds, oldest first, at most WindowLength() of each.
+  const BoundedFifo<double>& RiseDurations() const { return riseDurations; }
+  const BoundedFifo<double>& FallDurations() const { return fallDurations; }
+
+  // The next Feed empties the window and both duration lists and starts a new first window; the
+  // crest factor of the last evaluated frame and the running timers are kept.
+  bool resetRequested = false;
+
+private:
+  void Evaluate(double magnitude);
+  void NonFiniteSquareLeftWindow();
+  void EmptyQueues();
+
+  int sampleRate;
+  int windowLength;
+  double framePeriod;
+  BoundedFifo<double> magnitudes;
+  BoundedFifo<double> riseDurations;
+  BoundedFifo<double> fallDurations;
+  double sumSquares = 0.0;
+  // Entries of the window whose square is not finite; while there are any, sumSquares is meaningless
+  // and is rebuilt from the window once the last of them has left it.
+  std::size_t nonFiniteSquares = 0;
+  double previousCrest = 0.0;
+  double riseTimer = 0.0;
+  double fallTimer = 0.0;
+};
