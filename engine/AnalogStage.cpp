@@ -1,0 +1,217 @@
+#include "engine/AnalogStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace
+{
+
+constexpr double kDbToGain = 0.1151292546497;
+
+// Shelf pairs of the emphasis pass: boosts before the curve, the matching cuts after it.
+struct ShelfDesign
+{
+  double cornerHz;
+  double gainDb;
+  double slope;
+};
+constexpr ShelfDesign kShelves[4] = {
+    {120.0, 10.0, 1.4}, {850.0, 6.0, 0.4}, {120.0, -10.0, 1.4}, {850.0, -6.0, 0.4}};
+
+// Mode 1 runs the curve around 0.5, where it is lopsided; the offset brings silence back to 0 and the
+// gain restores the level.
+constexpr double kShiftedCurveOffset = 0.07576568547998053;
+constexpr double kShiftedCurveGain = 1.25458;
+
+constexpr double kLargestSample = 1e100;
+
+double DrawComponentOffset()
+{
+  return (std::rand() % 20 - 9) / 100.0;
+}
+
+} // namespace
+
+// ---- DC blocker ----
+
+double AnalogStage::DcBlocker::PoleFor(double cornerHz, int rate)
+{
+  const float share = static_cast<float>(cornerHz) / static_cast<float>(rate);
+  return std::pow(2.718281828459045, -2.0 * std::numbers::pi * static_cast<double>(share));
+}
+
+void AnalogStage::DcBlocker::SetPole(double pole)
+{
+  b = pole;
+  a0 = (1.0 + pole) / 2.0;
+  a1 = -(1.0 + pole) / 2.0;
+}
+
+void AnalogStage::DcBlocker::Run(double* samples, std::size_t count)
+{
+  // Works on a local copy: the block may not alias the states, and the recursion stays in registers.
+  DcBlocker local = *this;
+  for (std::size_t i = 0; i < count; ++i)
+    samples[i] = local.Step(samples[i]);
+  x1 = local.x1;
+  y1 = local.y1;
+}
+
+// ---- valve ----
+
+void AnalogStage::ValveModel::Design()
+{
+  recordIndex = 0;
+  record = GetAnalogValveTable().index[recordIndex];
+  lowPassF = DcBlocker::PoleFor(record->cornerHz, valveRate);
+  outputBlocker.SetPole(DcBlocker::PoleFor(10.0, valveRate));
+  inputBias = 1.205726;
+  outputOffset = 350.0;
+  ratioNumerator = 100000.0;
+  ratioDenominator = 820.0;
+}
+
+double AnalogStage::ValveModel::Step(double x)
+{
+  lowPassState = (1.0 - lowPassF) * (x + 1e-25) + lowPassF * lowPassState;
+  const double plate = record->Lookup(lowPassState - inputBias);
+  // The plate's swing around its quiescent voltage: supply minus the drop of the bias current.
+  const double swing = ratioNumerator / ratioDenominator * inputBias - outputOffset + plate;
+  output = outputBlocker.Step(swing);
+  return output;
+}
+
+// ---- stage ----
+
+AnalogStage::AnalogStage() : AnalogStage(DrawComponentOffset()) {}
+
+AnalogStage::AnalogStage(double offset) : componentOffset(offset)
+{
+  // Designed for the default rate at once, so that a stage is usable before its first SetSampleRate.
+  SetSampleRate(sampleRate);
+}
+
+void AnalogStage::SetSampleRate(int rate)
+{
+  if (rate <= 0)
+    return;
+  sampleRate = rate;
+  shelfRate = rate;
+  for (std::size_t s = 0; s < shelves.size(); ++s)
+    shelves[s].Setup(kShelves[s].cornerHz / shelfRate, kShelves[s].gainDb, kShelves[s].slope);
+
+  const double corner = 80.0 * drive + 5.0 * componentOffset + 3.0;
+  const double pole = DcBlocker::PoleFor(corner, rate);
+  dcBlocker1.SetPole(pole);
+  dcBlocker2.SetPole(pole);
+
+  valve.Design();
+  levelGain = std::exp((-0.5 * drive * headroomDb + headroomDb) * kDbToGain);
+}
+
+void AnalogStage::Process(double* samples, int count)
+{
+  if (count <= 0)
+    return;
+  const std::size_t n = static_cast<std::size_t>(count);
+  const bool off = analogOff.load(std::memory_order_relaxed);
+  const bool hiss = hissOn.load(std::memory_order_relaxed);
+  const double gain = stageGain.load(std::memory_order_relaxed);
+
+  // The recursive filters would keep a NaN or an infinity for ever: such a sample is heard as silence,
+  // and one far beyond any audio level is held where no product inside the stage can overflow.
+  const double toHeadroom = 1.0 / levelGain;
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    const double x = samples[i];
+    samples[i] = std::isfinite(x) ? std::clamp(x, -kLargestSample, kLargestSample) * toHeadroom : 0.0;
+  }
+
+  dcBlocker1.Run(samples, n);
+
+  switch (mode)
+  {
+  case 0:
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      const double x = gain * samples[i];
+      // The curve meets the clamp with a step: c(1) is about 0.76.
+      const double curved = Curve(x);
+      samples[i] = off ? x : (x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : curved));
+    }
+    break;
+  case 1:
+    if (!off)
+      Emphasis(samples, n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      double x = gain * samples[i];
+      if (!off)
+      {
+        const double u = 0.5 * x + 0.5;
+        const double v = u > 1.0 ? 1.0 : (u < -1.0 ? -1.0 : Curve(u));
+        x = 2.0 * v - 1.0 + kShiftedCurveOffset;
+      }
+      samples[i] = x;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      samples[i] *= kShiftedCurveGain;
+    break;
+  case 2:
+    if (!off)
+      Emphasis(samples, n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      double x = gain * samples[i];
+      if (!off)
+        x = valve.Step(5.0 * x) / -350.0;
+      samples[i] = x;
+    }
+    break;
+  default:
+    break;
+  }
+
+  if (hiss)
+    AddHiss(samples, n);
+
+  dcBlocker2.Run(samples, n);
+
+  for (std::size_t i = 0; i < n; ++i)
+    samples[i] *= levelGain;
+
+  if (!off)
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      const double half = samples[i] / 2.0;
+      samples[i] = std::abs(half + 0.5) - std::abs(half - 0.5);
+    }
+}
+
+void AnalogStage::Emphasis(double* samples, std::size_t count)
+{
+  shelves[0].Process(count, samples, 0);
+  shelves[1].Process(count, samples, 0);
+  for (std::size_t i = 0; i < count; ++i)
+    samples[i] = Curve(samples[i]);
+  shelves[2].Process(count, samples, 0);
+  shelves[3].Process(count, samples, 0);
+}
+
+void AnalogStage::AddHiss(double* samples, std::size_t count)
+{
+  // The scale is a power of two, so folding it into the level first changes no rounding.
+  const double scale = static_cast<double>(noiseScale) * hissLevel;
+  uint32_t s1 = noiseState.s1;
+  uint32_t s2 = noiseState.s2;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    s1 ^= s2;
+    samples[i] += static_cast<double>(static_cast<int32_t>(s2)) * scale;
+    s2 += s1;
+  }
+  noiseState.s1 = s1;
+  noiseState.s2 = s2;
+}

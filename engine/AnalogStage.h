@@ -1,0 +1,121 @@
+#pragma once
+
+#include "dsp/DspOld/BiquadLowShelf.h"
+#include "engine/AnalogStageValveTable.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// Colours one channel in place at the host rate: lowers the level into a headroom range, removes DC,
+// saturates softly, adds a faint deterministic hiss, removes DC again, restores the level and clips at
+// full scale. Mode 0 is the plug-in's; modes 1 and 2 add an emphasis shelf pair and, in mode 2, a valve.
+class AnalogStage
+{
+public:
+  // First-order DC blocker: zero at DC, pole at b, unity gain at the Nyquist frequency.
+  struct DcBlocker
+  {
+    double a0 = 0.0;
+    double a1 = 0.0;
+    double b = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+
+    // The pole for a corner at cornerHz: the corner's share of the rate is taken in single precision.
+    static double PoleFor(double cornerHz, int rate);
+    void SetPole(double pole);
+    double Step(double x)
+    {
+      // The offset guards the recursion against denormals and cancels between consecutive samples.
+      const double in = x + 1e-25;
+      const double y = a0 * in + a1 * x1 + b * y1;
+      x1 = in;
+      y1 = y;
+      return y;
+    }
+    void Run(double* samples, std::size_t count);
+  };
+
+  // Mode 2's triode: an input low-pass, the transfer curve of one valve table record around its bias
+  // point, and a DC blocker. Its filters are designed for a fixed rate, whatever the host's.
+  struct ValveModel
+  {
+    int32_t recordIndex = 0;
+    int32_t valveRate = 44100;
+    double lowPassF = 0.0;
+    double lowPassState = 0.0;
+    DcBlocker outputBlocker;
+    double output = 0.0;
+    double inputBias = 1.205726;
+    double outputOffset = 350.0;
+    double ratioNumerator = 100000.0;
+    double ratioDenominator = 820.0;
+    const AnalogValveRecord* record = nullptr;
+
+    void Design();
+    double Step(double x);
+  };
+
+  struct NoiseState
+  {
+    uint32_t s1 = 0x67452301u;
+    uint32_t s2 = 0xefcdab89u;
+  };
+
+  // Draws the per-instance component offset from the C runtime's rand.
+  AnalogStage();
+  // Takes the component offset as given, for a reproducible stage.
+  explicit AnalogStage(double componentOffset);
+
+  AnalogStage(const AnalogStage&) = delete;
+  AnalogStage& operator=(const AnalogStage&) = delete;
+
+  // Redesigns every filter for rate and recomputes the level gain; keeps all filter, valve and noise
+  // states. A rate that is not positive is ignored.
+  void SetSampleRate(int rate);
+
+  // Processes one channel block in place.
+  void Process(double* samples, int count);
+
+  // The soft saturation curve: odd, monotonic, below 1 in magnitude, c(1) about 0.76.
+  static double Curve(double x)
+  {
+    // Beyond 1000 the quotient rounds to exactly +-1 anyway; the powers of larger inputs would overflow.
+    const double v = std::clamp(x, -1e3, 1e3);
+    const double a = std::abs(v);
+    const double v2 = v * v;
+    const double n =
+        v * (a * a * a * (0.0139332362248817 * (v2 * v2) + 0.757118539838817) + a + 0.773062670268356);
+    return n / (std::abs(n) + 0.795956503022967);
+  }
+
+  int32_t mode = 0;
+  int32_t sampleRate = 44100;
+  // Written by the parameter hook from any thread while the audio thread processes.
+  std::atomic<bool> hissOn{true};
+  std::atomic<bool> analogOff{false};
+  double drive = 0.0;
+  double levelGain = 0.0;
+  double headroomDb = 18.0;
+  double componentOffset = 0.0;
+  std::atomic<double> stageGain{1.0};
+  double hissLevel = 5.011872336273938e-06;
+  ValveModel valve;
+  int32_t shelfRate = 44100;
+  std::array<DspOld::BiquadLowShelf<1>, 4> shelves;
+  DcBlocker dcBlocker1;
+  DcBlocker dcBlocker2;
+  NoiseState noiseState;
+  float noiseScale = 1.0f / 2147483648.0f;
+
+private:
+  static_assert(std::atomic<double>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+                "settings shared with the audio thread must not lock");
+
+  void Emphasis(double* samples, std::size_t count);
+  void AddHiss(double* samples, std::size_t count);
+};
