@@ -2,12 +2,14 @@
 
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugProcessor.h"
+#include "platform/vst3/Vst/SingleComponentEffect.h"
 
 namespace iplug
 {
 
-// The plug-in base of the VST3 builds.
-class IPlugVST3 : public IPlugAPIBase, public IPlugProcessor
+// The plug-in base of the VST3 builds. The object is also the VST 3 component the host holds: the host's
+// last release through any of its interfaces destroys the whole plug-in.
+class IPlugVST3 : public IPlugAPIBase, public IPlugProcessor, public Steinberg::Vst::SingleComponentEffect
 {
 public:
   IPlugVST3(const InstanceInfo& info, const Config& config);
