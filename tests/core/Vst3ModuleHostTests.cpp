@@ -130,6 +130,20 @@ TEST(Vst3ModuleHost, OwnBundlesExportExactlyTheirPlatformsEntryPoints)
     {
       EXPECT_NE(bundle.Symbol(name), nullptr) << name;
     }
+    // The platform's own entry and exit count alongside the Linux ones.
+    auto platformEntry = reinterpret_cast<bool (*)(void*)>(bundle.Symbol("bundleEntry"));
+    auto platformExit = reinterpret_cast<bool (*)()>(bundle.Symbol(b.platformExports[1]));
+    if (b.order == TuidOrder::kCom)
+    {
+      EXPECT_TRUE(reinterpret_cast<bool (*)()>(bundle.Symbol("InitDll"))());
+    }
+    else
+    {
+      ASSERT_NE(platformEntry, nullptr);
+      EXPECT_TRUE(platformEntry(nullptr));
+    }
+    ASSERT_NE(platformExit, nullptr);
+    EXPECT_TRUE(platformExit());
     for (const char* name : b.otherPlatformExports)
     {
       EXPECT_EQ(bundle.Symbol(name), nullptr) << name;
