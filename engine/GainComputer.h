@@ -1,0 +1,62 @@
+#pragma once
+
+// Soft-knee static curve of the compressor: maps a linear level to a linear gain. Non-negative and
+// negative inputs have their own threshold and knee; the compressor only ever feeds non-negative levels.
+class GainComputer
+{
+public:
+  // linear = exp(dB x kDbToGain); kDbToGain is ln(10) / 20 to 13 digits, and the rounding is part of the
+  // sound, so it is kept as written rather than computed.
+  static constexpr double kDbToGain = 0.1151292546497;
+  static constexpr double kGainToDb = 8.685889638065037;
+  static constexpr double kLevelFloor = 1e-9; // -180 dB
+
+  // ln(max(1e-9, |x|)) x 8.685889638065037: a reading in dB, NaN reading as the floor.
+  static double LevelDb(double x) noexcept;
+
+  void SetRatioSlope(double newRatio) noexcept;
+  void SetThresholdPositive(double dB) noexcept;
+  void SetThresholdNegative(double dB) noexcept;
+  void SetKneePositive(double width) noexcept;
+  void SetKneeNegative(double width) noexcept;
+
+  // Linear gain for the linear level x; x < 0 selects the negative settings, 0 the positive ones.
+  double ComputeGain(double x) const noexcept;
+
+  // Feed-forward use of the curve on a buffer in place: every sample is offset by inputOffset and scaled
+  // by the gain of its own level.
+  void ProcessBuffer(double* samples, int count) noexcept;
+  double BufferMinGain() const noexcept { return bufferMinGain; }
+
+  double ThresholdPositiveDb() const noexcept { return thresholdPositiveDb; }
+  double ThresholdNegativeDb() const noexcept { return thresholdNegativeDb; }
+  double KneeLowerPositive() const noexcept { return kneeLowerPositive; }
+  double KneeUpperPositive() const noexcept { return kneeUpperPositive; }
+  double KneeLowerNegative() const noexcept { return kneeLowerNegative; }
+  double KneeUpperNegative() const noexcept { return kneeUpperNegative; }
+  double KneeWidthPositive() const noexcept { return kneeWidthPositive; }
+  double KneeWidthNegative() const noexcept { return kneeWidthNegative; }
+  double Ratio() const noexcept { return ratio; }
+  double Slope() const noexcept { return slope; }
+
+  // The curve in dB for one side's settings, without the final conversion to a gain. Shared with the
+  // compressor's per-sample kernel so that both use one formula in one order.
+  static double CurveDb(double levelDb, double thresholdDb, double kneeWidth, double kneeLower,
+                        double kneeUpper, double slope) noexcept;
+
+private:
+  double GainAtLevel(double levelDb, bool negativeSide) const noexcept;
+
+  double thresholdPositiveDb = 0.0;
+  double thresholdNegativeDb = 0.0;
+  double kneeLowerPositive = -3.0;
+  double kneeUpperPositive = 3.0;
+  double kneeLowerNegative = -3.0;
+  double kneeUpperNegative = 3.0;
+  double kneeWidthPositive = 6.0;
+  double kneeWidthNegative = 6.0;
+  double ratio = 1.0;
+  double slope = 1.0; // 1 - 1 / ratio once a ratio is set; a hard limiter's slope until then
+  double bufferMinGain = 1.0;
+  double inputOffset = 1e-10;
+};
