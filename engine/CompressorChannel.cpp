@@ -1,5 +1,6 @@
 #include "engine/CompressorChannel.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -191,31 +192,80 @@ double CompressorChannel::DetectorStep(double x) noexcept
   return mainFollower.state;
 }
 
+// The loop is one dependency chain per sample (this sample's gain scales the next detector input), so its
+// speed is the latency of that chain. Compared with the formulas as written it
+//  - skips the rectifier's exponentials where they cannot matter: a detector magnitude at or below the knee
+//    start always rectifies to 0, and from 0.4 up d tanh(50 d) rounds to |d| (e^-40 is below the rounding
+//    step of 1);
+//  - writes d / (1 + e^-100d) - d / (1 + e^100d) as |d| (1 - e) / (1 + e) with e = e^-100|d|: one
+//    exponential instead of two;
+//  - folds the ratio's integer power into the curve's final exponential, exp(g k)^n = exp(g k n), and the
+//    knee's division into a factor;
+//  - uses only the curve's positive side, which is the only one the envelope (never negative) can reach;
+//  - keeps the state in locals, since the samples might otherwise alias it.
+// Each change moves results by a few rounding steps at most; the tests bound the drift at 1e-12 relative.
 void CompressorChannel::Process(double* samples, int count) noexcept
 {
+  constexpr double kRoundedCornerEnd = 0.4;
+  const double kneeStart = kneeStartLin;
+  const double thresholdLinear = thresholdLin;
+  const double detectorGain = detectorInputGain;
+  const double threshold = gainComputer.ThresholdPositiveDb();
+  const double kneeWidth = gainComputer.KneeWidthPositive();
+  const double kneeLower = gainComputer.KneeLowerPositive();
+  const double kneeUpper = gainComputer.KneeUpperPositive();
+  const double slope = gainComputer.Slope();
+  const bool hasKnee = kneeWidth > 0.0;
+  const double kneeFactor = hasKnee ? 0.5 * slope / kneeWidth : 0.0;
+  const double gainScale = k * gainExponent;
+  const bool blended = autoRelease;
+  const double blend = autoReleaseBlend;
+
+  EnvelopeFollower main = mainFollower;
+  EnvelopeFollower slow = slowFollower;
+  double g = gain;
+  double smallest = minGain;
+
   for (int i = 0; i < count; ++i)
   {
     const double x = samples[i];
-    const double d = x * gain * detectorInputGain;
-    // d / (1 + e^-100d) - d / (1 + e^100d) is d tanh(50 d): a rectifier with a rounded corner at 0.
-    double r = d / (1.0 + std::exp(-100.0 * d)) - d / (1.0 + std::exp(100.0 * d)) - kneeStartLin;
-    if (!(r > 0.0))
+    const double magnitude = std::fabs(x * g * detectorGain);
+    double r = 0.0;
+    if (magnitude > kneeStart) // false for NaN
     {
-      r = 0.0;
+      if (magnitude < kRoundedCornerEnd)
+      {
+        const double e = std::exp(-100.0 * magnitude);
+        r = std::max(0.0, magnitude * (1.0 - e) / (1.0 + e) - kneeStart);
+      }
+      else if (magnitude <= std::numeric_limits<double>::max())
+      {
+        r = magnitude - kneeStart;
+      }
     }
-    mainFollower.Step(r);
-    slowFollower.Step(r);
-    double e = mainFollower.state;
-    if (autoRelease)
+    main.Step(r);
+    slow.Step(r);
+    const double envelope = blended ? main.state * blend + slow.state * (1.0 - blend) : main.state;
+
+    const double level =
+        std::log(std::max(GainComputer::kLevelFloor, envelope + thresholdLinear)) * GainComputer::kGainToDb;
+    double curveDb = 0.0;
+    if (hasKnee && kneeLower < level && level < kneeUpper)
     {
-      e = mainFollower.state * autoReleaseBlend + slowFollower.state * (1.0 - autoReleaseBlend);
+      curveDb = (kneeLower - level) * ((level - kneeLower) * kneeFactor);
     }
-    const double g = std::pow(gainComputer.ComputeGain(e + thresholdLin), gainExponent);
-    gain = g;
-    if (g < minGain)
+    else if (level > threshold)
     {
-      minGain = g;
+      curveDb = std::min(0.0, (threshold - level) * slope);
     }
+    g = std::exp(curveDb * gainScale);
+
+    smallest = g < smallest ? g : smallest;
     samples[i] = x * g;
   }
+
+  mainFollower.state = main.state;
+  slowFollower.state = slow.state;
+  gain = g;
+  minGain = smallest;
 }

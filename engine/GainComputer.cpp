@@ -43,8 +43,11 @@ void GainComputer::SetKneeNegative(double width) noexcept
   kneeUpperNegative = thresholdNegativeDb + width / 2.0;
 }
 
-double GainComputer::CurveDb(double levelDb, double thresholdDb, double kneeWidth, double kneeLower,
-                             double kneeUpper, double slope) noexcept
+namespace
+{
+// The curve in dB for one side's settings.
+double CurveDb(double levelDb, double thresholdDb, double kneeWidth, double kneeLower, double kneeUpper,
+               double slope) noexcept
 {
   if (kneeWidth > 0.0 && kneeLower < levelDb && levelDb < kneeUpper)
   {
@@ -57,6 +60,7 @@ double GainComputer::CurveDb(double levelDb, double thresholdDb, double kneeWidt
   }
   return 0.0;
 }
+} // namespace
 
 double GainComputer::GainAtLevel(double levelDb, bool negativeSide) const noexcept
 {

@@ -39,11 +39,6 @@ public:
   double Ratio() const noexcept { return ratio; }
   double Slope() const noexcept { return slope; }
 
-  // The curve in dB for one side's settings, without the final conversion to a gain. Shared with the
-  // compressor's per-sample kernel so that both use one formula in one order.
-  static double CurveDb(double levelDb, double thresholdDb, double kneeWidth, double kneeLower,
-                        double kneeUpper, double slope) noexcept;
-
 private:
   double GainAtLevel(double levelDb, bool negativeSide) const noexcept;
 
