@@ -3,6 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// The curve in dB for one side's settings.
+double CurveDb(double levelDb, double thresholdDb, double kneeWidth, double kneeLower, double kneeUpper,
+               double slope) noexcept
+{
+  if (kneeWidth > 0.0 && kneeLower < levelDb && levelDb < kneeUpper)
+  {
+    // -slope (level - lower)^2 / (2 width), in the order that gives the curve its exact values.
+    return (kneeLower - levelDb) * ((levelDb - kneeLower) / kneeWidth * 0.5 * slope);
+  }
+  if (levelDb > thresholdDb)
+  {
+    return std::min(0.0, (thresholdDb - levelDb) * slope);
+  }
+  return 0.0;
+}
+} // namespace
+
 double GainComputer::LevelDb(double x) noexcept
 {
   // std::max keeps its first argument when the second is NaN, so NaN reads as the floor.
@@ -42,25 +61,6 @@ void GainComputer::SetKneeNegative(double width) noexcept
   kneeLowerNegative = thresholdNegativeDb - width / 2.0;
   kneeUpperNegative = thresholdNegativeDb + width / 2.0;
 }
-
-namespace
-{
-// The curve in dB for one side's settings.
-double CurveDb(double levelDb, double thresholdDb, double kneeWidth, double kneeLower, double kneeUpper,
-               double slope) noexcept
-{
-  if (kneeWidth > 0.0 && kneeLower < levelDb && levelDb < kneeUpper)
-  {
-    // -slope (level - lower)^2 / (2 width), in the order that gives the curve its exact values.
-    return (kneeLower - levelDb) * ((levelDb - kneeLower) / kneeWidth * 0.5 * slope);
-  }
-  if (levelDb > thresholdDb)
-  {
-    return std::min(0.0, (thresholdDb - levelDb) * slope);
-  }
-  return 0.0;
-}
-} // namespace
 
 double GainComputer::GainAtLevel(double levelDb, bool negativeSide) const noexcept
 {

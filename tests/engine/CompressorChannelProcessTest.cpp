@@ -273,6 +273,30 @@ TEST(CompressorChannelProcess, SteadySineSettlesWhereTheFormulasSay)
   }
 }
 
+// The slow envelope keeps running while a fixed release is chosen, so returning to automatic release picks
+// up where the programme has brought it, not where it was left.
+TEST(CompressorChannelProcess, SlowEnvelopeKeepsRunningOutsideAutomaticRelease)
+{
+  constexpr int kRate = 48000;
+  const std::vector<double> input = Programme(kRate);
+  const size_t third = input.size() / 3;
+  CompressorChannel channel = MakeChannel(kRate, -30.0, 1, 2, 4);
+  reference::Compressor exact(reference::TableSettings(kRate, -30.0, 1, 2, 4));
+  std::vector<double> output = input;
+  for (int part = 0; part < 3; ++part)
+  {
+    const int release = part == 1 ? 1 : 4;
+    channel.SetRelease(release);
+    exact.Reconfigure(reference::TableSettings(kRate, -30.0, 1, 2, release));
+    for (size_t i = part * third; i < (part + 1) * third; ++i)
+    {
+      channel.Process(&output[i], 1);
+      ASSERT_NEAR(output[i], exact.Process(input[i]), 1e-12 * std::fabs(output[i]))
+          << "part " << part << " " << i;
+    }
+  }
+}
+
 TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 {
   constexpr int kRate = 44100;

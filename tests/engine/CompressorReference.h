@@ -89,8 +89,13 @@ inline double CurveDb(double levelDb, double thresholdDb, double kneeWidthDb, do
 class Compressor
 {
 public:
-  explicit Compressor(const Settings& s) : settings(s)
+  explicit Compressor(const Settings& s) { Reconfigure(s); }
+
+  // New settings with the envelopes kept. Outside automatic release the slow follower keeps the poles it
+  // had (it still runs on every sample).
+  void Reconfigure(const Settings& s)
   {
+    settings = s;
     const double rate = s.rate;
     mainAttack = Pole(rate * (127 * s.attackValue + 0.3854) / 1000);
     mainRelease = Pole(rate * (564 * s.releaseValue + 84.6) / 1000);
@@ -150,7 +155,7 @@ public:
   double main = 0.0;
   double slow = 0.0;
 
-  const Settings settings;
+  Settings settings;
   double mainAttack = 0, mainRelease = 0, slowAttack = 0, slowRelease = 0;
   double slope = 0, lower = 0, upper = 0, thresholdLin = 0, kneeStartLin = 0;
 
