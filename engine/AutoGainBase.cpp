@@ -1,0 +1,78 @@
+#include "engine/AutoGainBase.h"
+
+#include "engine/GainComputer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kSmootherSeconds = 0.6;
+constexpr double kMaxLearnedGainDb = 30.0;
+} // namespace
+
+void AutoGainBase::Process(double* const* channels, int frames) noexcept
+{
+  Measure(channels, frames);
+  level = GetLevel();
+
+  if (alwaysLearn && !nearPeakSeen)
+  {
+    const double relative = level / peakLevel;
+    if (0.8 < relative && relative < 1.2)
+    {
+      nearPeakSeen = true;
+      return;
+    }
+  }
+
+  if ((level > peakLevel || alwaysLearn) && level >= gateLevel)
+  {
+    peakLevel = level;
+    targetGain = std::exp(std::min(kMaxLearnedGainDb, targetLevel - level) * GainComputer::kDbToGain);
+  }
+
+  if (frames <= 0)
+  {
+    return;
+  }
+  const double input = std::fabs(targetGain);
+  if (applyGain && channels != nullptr)
+  {
+    for (int f = 0; f < frames; ++f)
+    {
+      const double g = gainSmoother.Step(input);
+      for (int c = 0; c < numChannels; ++c)
+      {
+        channels[c][f] *= g;
+      }
+    }
+  }
+  else
+  {
+    for (int f = 0; f < frames; ++f)
+    {
+      gainSmoother.Step(input);
+    }
+  }
+  currentGain = gainSmoother.state;
+}
+
+void AutoGainBase::RestartLearning() noexcept
+{
+  targetGain = 1.0;
+  peakLevel = -100.0;
+  currentGain = 1.0;
+  gainSmoother.state = 0.0;
+  Reset();
+}
+
+void AutoGainBase::Prepare(int rate) noexcept
+{
+  sampleRate = rate;
+  gainSmoother.sampleRate = rate;
+  gainSmoother.attackCoef = EnvelopeFollower::Pole(rate * kSmootherSeconds);
+  gainSmoother.releaseCoef = gainSmoother.attackCoef;
+  SetSampleRate(rate);
+  RestartLearning();
+}

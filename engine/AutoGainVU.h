@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/AutoGainBase.h"
+
+// VU-style measurement: the per-frame peak of all channels, raised by about 3.9 dB, through a peak
+// follower and then a VU ballistic, both falling 60 dB in 300 ms. The level is the block's highest VU
+// value in dB plus levelOffsetDb.
+class AutoGainVU final : public AutoGainBase
+{
+public:
+  double Measure(const double* const* channels, int frames) noexcept override;
+  void SetSampleRate(int rate) noexcept override;
+  void Reset() noexcept override;
+
+  const EnvelopeFollower& PeakFollower() const noexcept { return peakFollower; }
+  const EnvelopeFollower& VuFollower() const noexcept { return vuFollower; }
+
+  double levelOffsetDb = 18.0;
+
+private:
+  // Poles stay 0 (no smoothing) until SetSampleRate.
+  EnvelopeFollower peakFollower;
+  EnvelopeFollower vuFollower;
+};
