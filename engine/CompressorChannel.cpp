@@ -206,6 +206,10 @@ double CompressorChannel::DetectorStep(double x) noexcept
 // Each change moves results by a few rounding steps at most; the tests bound the drift at 1e-12 relative.
 void CompressorChannel::Process(double* samples, int count) noexcept
 {
+  if (samples == nullptr)
+  {
+    return;
+  }
   constexpr double kRoundedCornerEnd = 0.4;
   const double kneeStart = kneeStartLin;
   const double thresholdLinear = thresholdLin;

@@ -32,7 +32,7 @@ public:
   void SetRatioValue(double r) noexcept;
   void SetReleaseValue(double r) noexcept;
 
-  // Compresses count samples in place; count <= 0 does nothing.
+  // Compresses count samples in place; count <= 0 or no buffer does nothing.
   void Process(double* samples, int count) noexcept;
 
   // Steps both followers with |x| (no rectifier curve, no knee start) and returns the envelope that the

@@ -317,6 +317,7 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
       split.Process(actual.data() + done, n);
       done += n;
       split.Process(actual.data() + done, -3); // a negative count does nothing
+      split.Process(nullptr, 5);               // nor does a missing buffer
     }
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(split.CurrentGain(), whole.CurrentGain());
