@@ -2,8 +2,14 @@
 
 #include "core/Flavour.h"
 #include "core/ParamIds.h"
+#include "dsp/HalfbandOversampler.h"
+#include "engine/AnalogStage.h"
+#include "engine/AutoGainVU.h"
+#include "engine/CompressorChannel.h"
+#include "engine/SharedAttackReleaseAnalyser.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,9 +31,15 @@ public:
   bool ResetRequested() const { return resetRequested.load(std::memory_order_relaxed); }
   int DarkMode() const { return darkMode; }
   const std::vector<std::string>& UserPresetNames() const { return userPresetNames; }
+  const HalfbandOversampler& Oversampler() const { return oversampler; }
+  const CompressorChannel& Compressor(int channel) const { return compressors[channel]; }
+  const AnalogStage& PreStage(int channel) const { return preStages[channel]; }
+  const AnalogStage& PostStage(int channel) const { return postStages[channel]; }
+  const AutoGainVU& InputMeter() const { return inputMeter; }
 
 private:
   void InitParameters();
+  void PrepareEngineDefaults();
 
   int lastChannelCount = 0;
   int lastBlockSize = 0;
@@ -43,5 +55,13 @@ private:
   std::atomic<double> heldMinGain{1.0};
   // Held only while a user preset file or the preferences file is written.
   std::mutex fileMutex;
+  HalfbandOversampler oversampler{kFactor1x, true, 2, 2};
   int darkMode = 0;
+  CompressorChannel compressors[2];
+  // Each stage draws its own component offset, so no two instances or channels colour alike.
+  AnalogStage preStages[2];
+  AnalogStage postStages[2];
+  // Replaced at every reset; until the first one it is seeded with the framework's rate.
+  std::unique_ptr<SharedAttackReleaseAnalyser> attackReleaseAnalyser;
+  AutoGainVU inputMeter;
 };

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -66,6 +68,48 @@ TEST(PluginObject, FreshObjectWaitsForItsFirstReset)
   EXPECT_TRUE(plugin->ResetRequested());
   EXPECT_EQ(plugin->DarkMode(), 0);
   EXPECT_TRUE(plugin->UserPresetNames().empty());
+}
+
+TEST(PluginObject, EngineStandsReadyFor44100HzWithTheConstructorsSettings)
+{
+  auto plugin = MakePlugin();
+  EXPECT_EQ(plugin->Oversampler().Factor(), 1);
+  EXPECT_TRUE(plugin->Oversampler().BlockMode());
+  EXPECT_EQ(plugin->Oversampler().NumInputs(), 2);
+  EXPECT_EQ(plugin->Oversampler().NumOutputs(), 2);
+  for (int c = 0; c < 2; ++c)
+  {
+    for (const AnalogStage* stage : {&plugin->PreStage(c), &plugin->PostStage(c)})
+    {
+      EXPECT_EQ(stage->sampleRate, 44100);
+      EXPECT_TRUE(stage->hissOn);
+      EXPECT_FALSE(stage->analogOff);
+      EXPECT_EQ(stage->headroomDb, 18.0);
+      EXPECT_EQ(stage->hissLevel, 3.1622776601691746e-06);
+      EXPECT_EQ(stage->stageGain, 1.0);
+      EXPECT_EQ(stage->drive, 0.0);
+    }
+  }
+  EXPECT_EQ(plugin->InputMeter().levelOffsetDb, 18.0);
+  EXPECT_EQ(plugin->InputMeter().gateLevel, -60.0);
+}
+
+TEST(PluginObject, EveryAnalogStageOfEveryInstanceDrawsItsOwnComponentOffset)
+{
+  constexpr unsigned kSeed = 20261214;
+  std::srand(kSeed);
+  std::vector<double> expected;
+  for (int i = 0; i < 8; ++i)
+    expected.push_back((std::rand() % 20 - 9) / 100.0);
+
+  std::srand(kSeed);
+  auto a = MakePlugin();
+  auto b = MakePlugin();
+  std::vector<double> drawn;
+  for (auto* plugin : {a.get(), b.get()})
+    drawn.insert(drawn.end(), {plugin->PreStage(0).componentOffset, plugin->PreStage(1).componentOffset,
+                               plugin->PostStage(0).componentOffset, plugin->PostStage(1).componentOffset});
+  EXPECT_EQ(drawn, expected);
 }
 
 TEST(PluginObject, HostWindowResizeLeavesTheEditorSize)
