@@ -49,6 +49,13 @@ public:
   // follow one another. Two channels take the vector path with a coefficient glide when the processor
   // flags allow it, everything else the per-channel direct form II.
   void Process(uint64_t count, double* samples, int stride);
+  // The per-channel direct form II for 32-bit samples. Arithmetic and histories stay in double; each output
+  // is rounded once, when it is stored. Float samples never take the two-channel path.
+  void Process(uint64_t count, float* samples, int stride);
+  // Direct form I over every channel and stage, with the same frame layout. The histories then hold x[n-1],
+  // x[n-2], y[n-1], y[n-2]; no offset is added in this form.
+  void ProcessDf1(uint64_t count, double* samples, int stride);
+  void ProcessDf1(uint64_t count, float* samples, int stride);
 
   // Forgets every channel's past, as if the filter had heard silence forever.
   void Clear();

@@ -1,0 +1,143 @@
+#include "dsp/DspOld/CascadeRunners.h"
+
+#include "dsp/DspOld/GlideKernel.h"
+
+#include <cstddef>
+
+namespace DspOld
+{
+
+namespace
+{
+
+// Every runner here reads its samples as double, keeps its histories in double and rounds only when it
+// stores an output, so a float run follows the double run to within float rounding of each output.
+
+// The per-channel direct form II of CascadeFilter::Process, in the same order of operations.
+template <typename Sample>
+void RunDirectFormTwo(const CascadeStage* stages, int numStages, CascadeHistory* states, int numChannels,
+                      uint64_t count, Sample* samples, int stride)
+{
+  const std::ptrdiff_t frameStep = static_cast<std::ptrdiff_t>(numChannels) + stride;
+  for (uint64_t i = 0; i < count; ++i)
+  {
+    Sample* frame = samples + static_cast<std::ptrdiff_t>(i) * frameStep;
+    for (int c = 0; c < numChannels; ++c)
+    {
+      double x = static_cast<double>(frame[c]);
+      CascadeHistory* history = states + static_cast<std::ptrdiff_t>(c) * numStages;
+      for (int k = 0; k < numStages; ++k)
+      {
+        const CascadeStage& s = stages[k];
+        CascadeHistory& h = history[k];
+        const double w1 = h.h0;
+        const double w2 = h.h1;
+        h.h1 = w1;
+        h.h2 = w2;
+        const double w = (s.a2 * w2 + (s.a1 * w1 + x)) + kAntiDenormal;
+        h.h0 = w;
+        x = s.b2 * w2 + (s.b0 * w + s.b1 * w1);
+      }
+      frame[c] = static_cast<Sample>(x);
+    }
+  }
+}
+
+template <typename Sample>
+void RunDirectFormOne(const CascadeStage* stages, int numStages, CascadeHistory* states, int numChannels,
+                      uint64_t count, Sample* samples, int stride)
+{
+  const std::ptrdiff_t frameStep = static_cast<std::ptrdiff_t>(numChannels) + stride;
+  for (uint64_t i = 0; i < count; ++i)
+  {
+    Sample* frame = samples + static_cast<std::ptrdiff_t>(i) * frameStep;
+    for (int c = 0; c < numChannels; ++c)
+    {
+      double x = static_cast<double>(frame[c]);
+      CascadeHistory* history = states + static_cast<std::ptrdiff_t>(c) * numStages;
+      for (int k = 0; k < numStages; ++k)
+      {
+        const CascadeStage& s = stages[k];
+        CascadeHistory& h = history[k];
+        const double y = ((s.b0 * x + s.a1 * h.h2) + (s.b1 * h.h0 + s.b2 * h.h1)) + s.a2 * h.h3;
+        h.h1 = h.h0;
+        h.h0 = x;
+        h.h3 = h.h2;
+        h.h2 = y;
+        x = y;
+      }
+      frame[c] = static_cast<Sample>(x);
+    }
+  }
+}
+
+template <typename Sample>
+void RunStereoDf1(uint64_t count, Sample* samples, const CascadeStage& s,
+                  std::span<CascadeHistory, 2> history, int stride)
+{
+  const std::ptrdiff_t frameStep = 2 + static_cast<std::ptrdiff_t>(stride);
+  for (uint64_t i = 0; i < count; ++i)
+  {
+    Sample* frame = samples + static_cast<std::ptrdiff_t>(i) * frameStep;
+    for (int c = 0; c < 2; ++c)
+    {
+      CascadeHistory& h = history[static_cast<std::size_t>(c)];
+      const double x = static_cast<double>(frame[c]);
+      const double y = ((s.a1 * h.h2 + s.b1 * h.h0) + s.b0 * x) + (s.a2 * h.h3 + s.b2 * h.h1) + kAntiDenormal;
+      h.h1 = h.h0;
+      h.h0 = x;
+      h.h3 = h.h2;
+      h.h2 = y;
+      frame[c] = static_cast<Sample>(y);
+    }
+  }
+}
+
+} // namespace
+
+void CascadeFilter::Process(uint64_t count, float* samples, int stride)
+{
+  if (count == 0 || numChannels == 0 || numStages == 0)
+    return;
+  RunDirectFormTwo(stages, numStages, states, numChannels, count, samples, stride);
+}
+
+void CascadeFilter::ProcessDf1(uint64_t count, double* samples, int stride)
+{
+  if (count == 0 || numChannels == 0 || numStages == 0)
+    return;
+  RunDirectFormOne(stages, numStages, states, numChannels, count, samples, stride);
+}
+
+void CascadeFilter::ProcessDf1(uint64_t count, float* samples, int stride)
+{
+  if (count == 0 || numChannels == 0 || numStages == 0)
+    return;
+  RunDirectFormOne(stages, numStages, states, numChannels, count, samples, stride);
+}
+
+void ProcessStereoDf1(uint64_t count, double* samples, const CascadeStage& stage,
+                      std::span<CascadeHistory, 2> history, int stride)
+{
+  RunStereoDf1(count, samples, stage, history, stride);
+}
+
+void ProcessStereoDf1(uint64_t count, float* samples, const CascadeStage& stage,
+                      std::span<CascadeHistory, 2> history, int stride)
+{
+  RunStereoDf1(count, samples, stage, history, stride);
+}
+
+void ProcessStereoGlide(uint64_t count, double* samples, CascadeStage& stage,
+                        std::span<CascadeHistory, 2> history)
+{
+  RunGlideStage(stage, history.data(), samples, count, 2);
+}
+
+void ProcessStereoGlide(uint64_t count, float* samples, CascadeStage& stage,
+                        std::span<CascadeHistory, 2> history)
+{
+  RunGlideStage(stage, history.data(), samples, count, 2);
+}
+
+} // namespace DspOld
