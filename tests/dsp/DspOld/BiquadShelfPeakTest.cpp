@@ -408,6 +408,25 @@ TEST(GainDesign, ShelfTrigTakesCosineAmplitudeAndBeta)
   }
 }
 
+// With A = 2 and slope 1 both of a fast shelf's square roots take FastSqrt's worst case, 1.5 for sqrt(2),
+// so its beta is 2.25 where the exact beta is 2. At a quarter of the sample rate the fast sine and cosine
+// are within 2e-8 of 1 and 0, which leaves the square roots as the only difference.
+TEST(GainDesign, FastShelvesTakeTheirSquareRootsFromFastSqrt)
+{
+  const Setting s{0.25, 40.0 * std::log10(2.0), 1.0};
+  const double fastBeta = 1.5 * 1.5;
+  const double exactBeta = 2.0;
+  const double betaScale = fastBeta / exactBeta;
+
+  DspOld::BiquadLs low;
+  low.SetupFast(s.frequency, s.gainDb, s.width);
+  ExpectSameCoefficients(CurrentOf(low), PublishedLowShelf(1.0, 0.0, s, betaScale), 1e-7);
+
+  DspOld::BiquadHs high;
+  high.SetupFast(s.frequency, s.gainDb, s.width);
+  ExpectSameCoefficients(CurrentOf(high), PublishedHighShelf(1.0, 0.0, s, betaScale), 1e-7);
+}
+
 // The peaking SetupTrig needs no sine once it has alpha: even a NaN there changes nothing.
 TEST(GainDesign, PeakTrigNeedsNoSine)
 {
