@@ -105,100 +105,107 @@ const std::vector<Setting> kShelfSettings = {
     {0.02, 24.0, 0.3},
 };
 
+// Runs one way into a design on a fresh object.
+template <typename Design, void (Design::*Way)(double, double, double)> Coefficients Run(const Setting& s)
+{
+  Design d;
+  (d.*Way)(s.frequency, s.gainDb, s.width);
+  return CurrentOf(d);
+}
+
+Coefficients PublishedPeakQ(double sn, double cs, const Setting& s, double)
+{
+  return PublishedPeak(cs, sn / (2.0 * s.width), Amplitude(s));
+}
+
+Coefficients PublishedPeakBandwidth(double sn, double cs, const Setting& s, double)
+{
+  return PublishedPeak(cs, BandwidthAlpha(sn, CentreOf(s), s.width), Amplitude(s));
+}
+
+double ShelfQ(const Setting& s)
+{
+  return 1.0 / ShelfInverseQ(Amplitude(s), s.width);
+}
+
+double PeakQ(const Setting& s)
+{
+  return s.width;
+}
+
+double BandwidthQ(const Setting& s)
+{
+  const double w0 = CentreOf(s);
+  return 1.0 / (2.0 * std::sinh(kLn2 / 2.0 * s.width * w0 / std::sin(w0)));
+}
+
+// The cookbook's analog prototypes.
+Complex LowShelfPrototype(Complex s, double a, double q)
+{
+  const double k = std::sqrt(a) / q;
+  return a * (s * s + k * s + a) / (a * s * s + k * s + 1.0);
+}
+
+Complex HighShelfPrototype(Complex s, double a, double q)
+{
+  const double k = std::sqrt(a) / q;
+  return a * (a * s * s + k * s + 1.0) / (s * s + k * s + a);
+}
+
+Complex PeakPrototype(Complex s, double a, double q)
+{
+  return (s * s + s * (a / q) + 1.0) / (s * s + s / (a * q) + 1.0);
+}
+
+double Unity(double)
+{
+  return 1.0;
+}
+
+double Linear(double a)
+{
+  return a;
+}
+
+double Squared(double a)
+{
+  return a * a;
+}
+
+using DspOld::BiquadHs;
+using DspOld::BiquadLs;
+using DspOld::BiquadPk;
+
 const GainDesign kDesigns[] = {
-    {"LowShelf",
-     [](const Setting& s)
-     {
-       DspOld::BiquadLs d;
-       d.Setup(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     [](const Setting& s)
-     {
-       DspOld::BiquadLs d;
-       d.SetupFast(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     PublishedLowShelf, kShelfBetaRatio,
-     [](const Setting& s) { return 1.0 / ShelfInverseQ(Amplitude(s), s.width); },
-     [](Complex s, double a, double q)
-     {
-       const double k = std::sqrt(a) / q;
-       return a * (s * s + k * s + a) / (a * s * s + k * s + 1.0);
-     },
-     [](double a) { return a * a; }, [](double) { return 1.0; }, [](double a) { return a; }, kShelfSettings},
-    {"HighShelf",
-     [](const Setting& s)
-     {
-       DspOld::BiquadHs d;
-       d.Setup(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     [](const Setting& s)
-     {
-       DspOld::BiquadHs d;
-       d.SetupFast(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     PublishedHighShelf, kShelfBetaRatio,
-     [](const Setting& s) { return 1.0 / ShelfInverseQ(Amplitude(s), s.width); },
-     [](Complex s, double a, double q)
-     {
-       const double k = std::sqrt(a) / q;
-       return a * (a * s * s + k * s + 1.0) / (s * s + k * s + a);
-     },
-     [](double) { return 1.0; }, [](double a) { return a * a; }, [](double a) { return a; }, kShelfSettings},
+    {"LowShelf", Run<BiquadLs, &BiquadLs::Setup>, Run<BiquadLs, &BiquadLs::SetupFast>, PublishedLowShelf,
+     kShelfBetaRatio, ShelfQ, LowShelfPrototype, Squared, Unity, Linear, kShelfSettings},
+    {"HighShelf", Run<BiquadHs, &BiquadHs::Setup>, Run<BiquadHs, &BiquadHs::SetupFast>, PublishedHighShelf,
+     kShelfBetaRatio, ShelfQ, HighShelfPrototype, Unity, Squared, Linear, kShelfSettings},
     {"PeakQ",
-     [](const Setting& s)
-     {
-       DspOld::BiquadPk d;
-       d.Setup(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     [](const Setting& s)
-     {
-       DspOld::BiquadPk d;
-       d.SetupFast(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     [](double sn, double cs, const Setting& s, double)
-     { return PublishedPeak(cs, sn / (2 * s.width), Amplitude(s)); },
+     Run<BiquadPk, &BiquadPk::Setup>,
+     Run<BiquadPk, &BiquadPk::SetupFast>,
+     PublishedPeakQ,
      1.0,
-     [](const Setting& s) { return s.width; },
-     [](Complex s, double a, double q) { return (s * s + s * (a / q) + 1.0) / (s * s + s / (a * q) + 1.0); },
-     [](double) { return 1.0; },
-     [](double) { return 1.0; },
-     [](double a) { return a * a; },
+     PeakQ,
+     PeakPrototype,
+     Unity,
+     Unity,
+     Squared,
      {{0.01, 6.0, 0.7},
       {0.1, -12.0, 2.0},
       {0.25, 18.0, 5.0},
       {0.4, -3.0, 0.5},
       {1000.0 / 48000.0, 9.0, 1.41}}},
     {"PeakBandwidth",
-     [](const Setting& s)
-     {
-       DspOld::BiquadPk d;
-       d.SetupBandwidth(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     [](const Setting& s)
-     {
-       DspOld::BiquadPk d;
-       d.SetupBandwidthFast(s.frequency, s.gainDb, s.width);
-       return CurrentOf(d);
-     },
-     [](double sn, double cs, const Setting& s, double)
-     { return PublishedPeak(cs, BandwidthAlpha(sn, CentreOf(s), s.width), Amplitude(s)); },
+     Run<BiquadPk, &BiquadPk::SetupBandwidth>,
+     Run<BiquadPk, &BiquadPk::SetupBandwidthFast>,
+     PublishedPeakBandwidth,
      1.0,
-     [](const Setting& s)
-     {
-       const double w0 = CentreOf(s);
-       return 1.0 / (2.0 * std::sinh(kLn2 / 2.0 * s.width * w0 / std::sin(w0)));
-     },
-     [](Complex s, double a, double q) { return (s * s + s * (a / q) + 1.0) / (s * s + s / (a * q) + 1.0); },
-     [](double) { return 1.0; },
-     [](double) { return 1.0; },
-     [](double a) { return a * a; },
+     BandwidthQ,
+     PeakPrototype,
+     Unity,
+     Unity,
+     Squared,
      {{0.01, 6.0, 1.0},
       {0.1, -12.0, 0.3},
       {0.25, 18.0, 2.0},
@@ -279,89 +286,42 @@ std::string GainName(const testing::TestParamInfo<GainParam>& info)
 
 INSTANTIATE_TEST_SUITE_P(Designs, GainDesigns, testing::ValuesIn(AllGainParams()), GainName);
 
+using Way = std::function<Coefficients(double frequency)>;
+
+// A fresh design of the given type, set up for a frequency by setup(design, frequency).
+template <typename Design, typename Setup> Way Designed(Setup setup)
+{
+  return [setup](double frequency)
+  {
+    Design d;
+    setup(d, frequency);
+    return CurrentOf(d);
+  };
+}
+
+double CosineOf(double frequency)
+{
+  return std::cos(2.0 * kPi * frequency);
+}
+
 // At 0 dB every way into every design gives a numerator equal to its denominator.
 TEST(GainDesign, ZeroDbIsAWireInEveryVariant)
 {
-  using Way = std::function<Coefficients(double frequency)>;
-  const auto cosineOf = [](double f) { return std::cos(2.0 * kPi * f); };
   const std::vector<std::pair<const char*, Way>> ways = {
-      {"LowShelf",
-       [](double f)
-       {
-         DspOld::BiquadLs d;
-         d.Setup(f, 0.0, 0.9);
-         return CurrentOf(d);
-       }},
-      {"LowShelfFast",
-       [](double f)
-       {
-         DspOld::BiquadLs d;
-         d.SetupFast(f, 0.0, 0.9);
-         return CurrentOf(d);
-       }},
-      {"LowShelfTrig",
-       [&](double f)
-       {
-         DspOld::BiquadLs d;
-         d.SetupTrig(cosineOf(f), 1.0, 0.7);
-         return CurrentOf(d);
-       }},
-      {"HighShelf",
-       [](double f)
-       {
-         DspOld::BiquadHs d;
-         d.Setup(f, 0.0, 0.9);
-         return CurrentOf(d);
-       }},
-      {"HighShelfFast",
-       [](double f)
-       {
-         DspOld::BiquadHs d;
-         d.SetupFast(f, 0.0, 0.9);
-         return CurrentOf(d);
-       }},
+      {"LowShelf", Designed<BiquadLs>([](BiquadLs& d, double f) { d.Setup(f, 0.0, 0.9); })},
+      {"LowShelfFast", Designed<BiquadLs>([](BiquadLs& d, double f) { d.SetupFast(f, 0.0, 0.9); })},
+      {"LowShelfTrig", Designed<BiquadLs>([](BiquadLs& d, double f) { d.SetupTrig(CosineOf(f), 1.0, 0.7); })},
+      {"HighShelf", Designed<BiquadHs>([](BiquadHs& d, double f) { d.Setup(f, 0.0, 0.9); })},
+      {"HighShelfFast", Designed<BiquadHs>([](BiquadHs& d, double f) { d.SetupFast(f, 0.0, 0.9); })},
       {"HighShelfTrig",
-       [&](double f)
-       {
-         DspOld::BiquadHs d;
-         d.SetupTrig(cosineOf(f), 1.0, 0.7);
-         return CurrentOf(d);
-       }},
-      {"Peak",
-       [](double f)
-       {
-         DspOld::BiquadPk d;
-         d.Setup(f, 0.0, 1.3);
-         return CurrentOf(d);
-       }},
-      {"PeakFast",
-       [](double f)
-       {
-         DspOld::BiquadPk d;
-         d.SetupFast(f, 0.0, 1.3);
-         return CurrentOf(d);
-       }},
-      {"PeakBandwidth",
-       [](double f)
-       {
-         DspOld::BiquadPk d;
-         d.SetupBandwidth(f, 0.0, 0.7);
-         return CurrentOf(d);
-       }},
+       Designed<BiquadHs>([](BiquadHs& d, double f) { d.SetupTrig(CosineOf(f), 1.0, 0.7); })},
+      {"Peak", Designed<BiquadPk>([](BiquadPk& d, double f) { d.Setup(f, 0.0, 1.3); })},
+      {"PeakFast", Designed<BiquadPk>([](BiquadPk& d, double f) { d.SetupFast(f, 0.0, 1.3); })},
+      {"PeakBandwidth", Designed<BiquadPk>([](BiquadPk& d, double f) { d.SetupBandwidth(f, 0.0, 0.7); })},
       {"PeakBandwidthFast",
-       [](double f)
-       {
-         DspOld::BiquadPk d;
-         d.SetupBandwidthFast(f, 0.0, 0.7);
-         return CurrentOf(d);
-       }},
+       Designed<BiquadPk>([](BiquadPk& d, double f) { d.SetupBandwidthFast(f, 0.0, 0.7); })},
       {"PeakTrig",
-       [&](double f)
-       {
-         DspOld::BiquadPk d;
-         d.SetupTrig(0.0, cosineOf(f), 0.3, 1.0);
-         return CurrentOf(d);
-       }},
+       Designed<BiquadPk>([](BiquadPk& d, double f) { d.SetupTrig(0.0, CosineOf(f), 0.3, 1.0); })},
   };
   for (const auto& [name, way] : ways)
     for (const double f : {0.01, 0.2, 0.45})
