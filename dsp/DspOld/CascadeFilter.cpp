@@ -1,6 +1,7 @@
 #include "dsp/DspOld/CascadeFilter.h"
 
 #include "dsp/DspOld/CpuFeatures.h"
+#include "dsp/DspOld/DirectFormTwoKernel.h"
 #include "dsp/DspOld/GlideKernel.h"
 
 #include <cstddef>
@@ -20,29 +21,7 @@ void CascadeFilter::Process(uint64_t count, double* samples, int stride)
 
 void CascadeFilter::ProcessPerChannel(uint64_t count, double* samples, int stride)
 {
-  const std::ptrdiff_t frameStep = static_cast<std::ptrdiff_t>(numChannels) + stride;
-  double* frame = samples;
-  for (uint64_t i = 0; i < count; ++i, frame += frameStep)
-  {
-    for (int c = 0; c < numChannels; ++c)
-    {
-      double x = frame[c];
-      CascadeHistory* history = states + static_cast<std::ptrdiff_t>(c) * numStages;
-      for (int k = 0; k < numStages; ++k)
-      {
-        const CascadeStage& s = stages[k];
-        CascadeHistory& h = history[k];
-        const double w1 = h.h0;
-        const double w2 = h.h1;
-        h.h1 = w1;
-        h.h2 = w2;
-        const double w = (s.a2 * w2 + (s.a1 * w1 + x)) + kAntiDenormal;
-        h.h0 = w;
-        x = s.b2 * w2 + (s.b0 * w + s.b1 * w1);
-      }
-      frame[c] = x;
-    }
-  }
+  RunDirectFormTwo(stages, numStages, states, numChannels, count, samples, stride);
 }
 
 void CascadeFilter::ProcessTwoChannels(uint64_t count, double* samples, int stride)

@@ -1,5 +1,6 @@
 #include "dsp/DspOld/CascadeRunners.h"
 
+#include "dsp/DspOld/DirectFormTwoKernel.h"
 #include "dsp/DspOld/GlideKernel.h"
 
 #include <cstddef>
@@ -12,36 +13,6 @@ namespace
 
 // Every runner here reads its samples as double, keeps its histories in double and rounds only when it
 // stores an output, so a float run follows the double run to within float rounding of each output.
-
-// The per-channel direct form II of CascadeFilter::Process, in the same order of operations.
-template <typename Sample>
-void RunDirectFormTwo(const CascadeStage* stages, int numStages, CascadeHistory* states, int numChannels,
-                      uint64_t count, Sample* samples, int stride)
-{
-  const std::ptrdiff_t frameStep = static_cast<std::ptrdiff_t>(numChannels) + stride;
-  for (uint64_t i = 0; i < count; ++i)
-  {
-    Sample* frame = samples + static_cast<std::ptrdiff_t>(i) * frameStep;
-    for (int c = 0; c < numChannels; ++c)
-    {
-      double x = static_cast<double>(frame[c]);
-      CascadeHistory* history = states + static_cast<std::ptrdiff_t>(c) * numStages;
-      for (int k = 0; k < numStages; ++k)
-      {
-        const CascadeStage& s = stages[k];
-        CascadeHistory& h = history[k];
-        const double w1 = h.h0;
-        const double w2 = h.h1;
-        h.h1 = w1;
-        h.h2 = w2;
-        const double w = (s.a2 * w2 + (s.a1 * w1 + x)) + kAntiDenormal;
-        h.h0 = w;
-        x = s.b2 * w2 + (s.b0 * w + s.b1 * w1);
-      }
-      frame[c] = static_cast<Sample>(x);
-    }
-  }
-}
 
 template <typename Sample>
 void RunDirectFormOne(const CascadeStage* stages, int numStages, CascadeHistory* states, int numChannels,
