@@ -217,4 +217,25 @@ TEST(CascadeLayout, PlacingIntoAStageCountBeyondTheStorageDoesNothing)
   EXPECT_EQ(cascade.GetStages()[0].b1, 0.0);
 }
 
+TEST(PoleZeroLayoutSpace, CopiesPointAtTheirOwnRoots)
+{
+  DspOld::PoleZeroLayoutSpace<3> original;
+  FillLayout(original, {0.5, {0.1, 0.2}}, {-1.0}, 1.5, 2.0);
+  DspOld::PoleZeroLayoutSpace<3> copy(original);
+  EXPECT_NE(copy.poles.entries, original.poles.entries);
+  EXPECT_EQ(copy.poles.capacity, 3);
+  EXPECT_EQ(copy.poles.count, 2);
+  EXPECT_EQ(copy.zeros.count, 1);
+  EXPECT_EQ(copy.poles.entries[1], Complex(0.1, 0.2));
+  EXPECT_EQ(copy.normalW, 1.5);
+  EXPECT_EQ(copy.normalGain, 2.0);
+
+  DspOld::PoleZeroLayoutSpace<3> assigned;
+  assigned = original;
+  assigned.poles.entries[0] = 9.0;
+  EXPECT_EQ(original.poles.entries[0], Complex(0.5, 0.0));
+  EXPECT_EQ(assigned.zeros.entries[0], Complex(-1.0, 0.0));
+  EXPECT_NE(assigned.zeros.entries, original.zeros.entries);
+}
+
 } // namespace
