@@ -202,14 +202,15 @@ void AnalogStage::Emphasis(double* samples, std::size_t count)
 
 void AnalogStage::AddHiss(double* samples, std::size_t count)
 {
-  // The scale is a power of two, so folding it into the level first changes no rounding.
-  const double scale = static_cast<double>(noiseScale) * hissLevel;
   uint32_t s1 = noiseState.s1;
   uint32_t s2 = noiseState.s2;
   for (std::size_t i = 0; i < count; ++i)
   {
     s1 ^= s2;
-    samples[i] += static_cast<double>(static_cast<int32_t>(s2)) * scale;
+    // The word meets the single-precision scale first, so it is rounded to single precision; only then
+    // does the double-precision level apply.
+    const float noise = static_cast<float>(static_cast<int32_t>(s2)) * noiseScale;
+    samples[i] += static_cast<double>(noise) * hissLevel;
     s2 += s1;
   }
   noiseState.s1 = s1;

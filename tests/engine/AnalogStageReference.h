@@ -62,7 +62,8 @@ struct Hiss
   double operator()()
   {
     s1 ^= s2;
-    const double out = double(int32_t(s2)) / 2147483648.0;
+    // The generator's scale is single precision, so the signed word is rounded to single precision.
+    const double out = double(float(int32_t(s2)) * (1.0f / 2147483648.0f));
     s2 += s1;
     return out;
   }

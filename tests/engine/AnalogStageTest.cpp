@@ -327,10 +327,10 @@ TEST(AnalogStage, AnalogOffWithoutHissIsAPairOfBlockersWithUnitGain)
 
 TEST(AnalogStageHiss, IsTheGeneratorsSequenceAtItsLevel)
 {
-  // The generator's first outputs, as signed 32-bit words over 2^31.
+  // The generator's first outputs, as signed 32-bit words (rounded to single precision) over 2^31.
   Ref::Hiss generator;
   const double first[4] = {generator(), generator(), generator(), generator()};
-  EXPECT_NEAR(first[0], double(int32_t(0xefcdab89u)) / 2147483648.0, 0.0);
+  EXPECT_EQ(first[0], double(float(int32_t(0xefcdab89u))) / 2147483648.0);
   EXPECT_NEAR(first[0], -0.13, 0.005);
   EXPECT_NEAR(first[1], 0.94, 0.005);
   EXPECT_NEAR(first[2], 0.82, 0.005);
