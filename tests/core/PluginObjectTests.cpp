@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -79,6 +80,8 @@ TEST(PluginObject, EngineStandsReadyFor44100HzWithTheConstructorsSettings)
   EXPECT_EQ(plugin->Oversampler().NumOutputs(), 2);
   for (int c = 0; c < 2; ++c)
   {
+    EXPECT_EQ(plugin->Compressor(c).MainFollower().sampleRate, 44100);
+    EXPECT_EQ(plugin->Compressor(c).SlowFollower().sampleRate, 44100);
     for (const AnalogStage* stage : {&plugin->PreStage(c), &plugin->PostStage(c)})
     {
       EXPECT_EQ(stage->sampleRate, 44100);
@@ -88,6 +91,7 @@ TEST(PluginObject, EngineStandsReadyFor44100HzWithTheConstructorsSettings)
       EXPECT_EQ(stage->hissLevel, 3.1622776601691746e-06);
       EXPECT_EQ(stage->stageGain, 1.0);
       EXPECT_EQ(stage->drive, 0.0);
+      EXPECT_DOUBLE_EQ(stage->levelGain, std::exp(18.0 * 0.1151292546497)); // recomputed for the headroom
     }
   }
   EXPECT_EQ(plugin->InputMeter().levelOffsetDb, 18.0);

@@ -112,7 +112,7 @@ public:
     kneeStartLin = std::exp((s.thresholdDb - s.kneeWidthDb / 2) * kDbToGain);
   }
 
-  // The static curve raised to the ratio's power, for a linear level, in the engine's operation order.
+  // The static curve raised to the ratio's power, for a linear level, in the order the formulas are written.
   double StaticGain(double x) const
   {
     const double level = std::log(std::max(1e-9, std::fabs(x))) * kGainToDb;
