@@ -1,8 +1,8 @@
 #include "dsp/DspOld/CascadeFilter.h"
 
 #include "dsp/DspOld/CpuFeatures.h"
-#include "dsp/DspOld/DirectFormTwoKernel.h"
 #include "dsp/DspOld/GlideKernel.h"
+#include "dsp/DspOld/PerChannelRunner.h"
 
 #include <cstddef>
 
@@ -21,7 +21,7 @@ void CascadeFilter::Process(uint64_t count, double* samples, int stride)
 
 void CascadeFilter::ProcessPerChannel(uint64_t count, double* samples, int stride)
 {
-  RunDirectFormTwo(stages, numStages, states, numChannels, count, samples, stride);
+  RunPerChannel<DirectFormTwoStep>(stages, numStages, states, numChannels, count, samples, stride);
 }
 
 void CascadeFilter::ProcessTwoChannels(uint64_t count, double* samples, int stride)

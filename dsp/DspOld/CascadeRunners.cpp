@@ -1,7 +1,7 @@
 #include "dsp/DspOld/CascadeRunners.h"
 
-#include "dsp/DspOld/DirectFormTwoKernel.h"
 #include "dsp/DspOld/GlideKernel.h"
+#include "dsp/DspOld/PerChannelRunner.h"
 
 #include <cstddef>
 
@@ -10,37 +10,6 @@ namespace DspOld
 
 namespace
 {
-
-// Every runner here reads its samples as double, keeps its histories in double and rounds only when it
-// stores an output, so a float run follows the double run to within float rounding of each output.
-
-template <typename Sample>
-void RunDirectFormOne(const CascadeStage* stages, int numStages, CascadeHistory* states, int numChannels,
-                      uint64_t count, Sample* samples, int stride)
-{
-  const std::ptrdiff_t frameStep = static_cast<std::ptrdiff_t>(numChannels) + stride;
-  for (uint64_t i = 0; i < count; ++i)
-  {
-    Sample* frame = samples + static_cast<std::ptrdiff_t>(i) * frameStep;
-    for (int c = 0; c < numChannels; ++c)
-    {
-      double x = static_cast<double>(frame[c]);
-      CascadeHistory* history = states + static_cast<std::ptrdiff_t>(c) * numStages;
-      for (int k = 0; k < numStages; ++k)
-      {
-        const CascadeStage& s = stages[k];
-        CascadeHistory& h = history[k];
-        const double y = ((s.b0 * x + s.a1 * h.h2) + (s.b1 * h.h0 + s.b2 * h.h1)) + s.a2 * h.h3;
-        h.h1 = h.h0;
-        h.h0 = x;
-        h.h3 = h.h2;
-        h.h2 = y;
-        x = y;
-      }
-      frame[c] = static_cast<Sample>(x);
-    }
-  }
-}
 
 template <typename Sample>
 void RunStereoDf1(uint64_t count, Sample* samples, const CascadeStage& s,
@@ -70,21 +39,21 @@ void CascadeFilter::Process(uint64_t count, float* samples, int stride)
 {
   if (count == 0 || numChannels == 0 || numStages == 0)
     return;
-  RunDirectFormTwo(stages, numStages, states, numChannels, count, samples, stride);
+  RunPerChannel<DirectFormTwoStep>(stages, numStages, states, numChannels, count, samples, stride);
 }
 
 void CascadeFilter::ProcessDf1(uint64_t count, double* samples, int stride)
 {
   if (count == 0 || numChannels == 0 || numStages == 0)
     return;
-  RunDirectFormOne(stages, numStages, states, numChannels, count, samples, stride);
+  RunPerChannel<DirectFormOneStep>(stages, numStages, states, numChannels, count, samples, stride);
 }
 
 void CascadeFilter::ProcessDf1(uint64_t count, float* samples, int stride)
 {
   if (count == 0 || numChannels == 0 || numStages == 0)
     return;
-  RunDirectFormOne(stages, numStages, states, numChannels, count, samples, stride);
+  RunPerChannel<DirectFormOneStep>(stages, numStages, states, numChannels, count, samples, stride);
 }
 
 void ProcessStereoDf1(uint64_t count, double* samples, const CascadeStage& stage,
