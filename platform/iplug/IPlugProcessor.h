@@ -35,7 +35,6 @@ public:
   int BlockSize() const { return blockSize; }
   int ConnectedInputCount() const { return connectedInputs; }
   bool TransportIsRunning() const { return transportRunning; }
-  int TailSize() const { return tailSize; }
   const std::vector<ChannelIO>& ChannelIOs() const { return channelIOs; }
   int MaxOutputChannels() const;
 
@@ -45,16 +44,12 @@ public:
   void SetConnectedInputCount(int count) { connectedInputs = count; }
   void SetTransportIsRunning(bool running) { transportRunning = running; }
 
-protected:
-  void SetTailSize(int samples) { tailSize = samples; }
-
 private:
   // The framework's rate until the host sets one.
   double sampleRate = 44100.0;
   int blockSize = 0;
   int connectedInputs = 0;
   bool transportRunning = false;
-  int tailSize = 0;
   std::vector<ChannelIO> channelIOs;
 };
 

@@ -21,14 +21,6 @@ public:
 
   // Audio thread: the last point of a parameter's automation queue for the coming block.
   void HostAutomation(int paramIdx, double normalized, int sampleOffset);
-
-  // The framework's host bypass parameter: identifier 65536, never one of the plug-in's parameters.
-  static constexpr int kBypassParamId = 65536;
-  bool HostBypassed() const { return hostBypassed; }
-  void SetHostBypassed(bool bypassed) { hostBypassed = bypassed; }
-
-private:
-  bool hostBypassed = false;
 };
 
 } // namespace iplug
