@@ -57,7 +57,7 @@ private:
 
   const ClassEntry* FindClass(int32 index) const;
 
-  std::atomic<uint32> refCount{1};
+  AtomicRefCount refCount;
   PFactoryInfo factoryInfo;
   std::vector<ClassEntry> classes;
   FUnknown* hostContext = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/vst3/FTypes.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Steinberg
@@ -172,4 +173,17 @@ template <class I> bool QueryInterfaceAs(const TUID interfaceId, I* object, void
   *obj = object;
   return true;
 }
+// The reference count that an object shared by its interfaces keeps: it starts at the creator's one
+// reference, and Release tells the owner when the last one is gone so that it can delete itself.
+class AtomicRefCount
+{
+public:
+  uint32 AddRef() { return count.fetch_add(1, std::memory_order_relaxed) + 1; }
+  // The references left; 0 means the caller must destroy the object.
+  uint32 Release() { return count.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+
+private:
+  std::atomic<uint32> count{1};
+};
+
 } // namespace Steinberg

@@ -50,12 +50,12 @@ tresult PLUGIN_API SingleComponentEffect::queryInterface(const TUID interfaceId,
 
 uint32 PLUGIN_API SingleComponentEffect::addRef()
 {
-  return refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  return refCount.AddRef();
 }
 
 uint32 PLUGIN_API SingleComponentEffect::release()
 {
-  const uint32 remaining = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  const uint32 remaining = refCount.Release();
   if (remaining == 0)
   {
     delete this;

@@ -78,7 +78,7 @@ protected:
   IComponentHandler* getComponentHandler() const { return componentHandler; }
 
 private:
-  std::atomic<uint32> refCount{1};
+  AtomicRefCount refCount;
   bool initialized = false;
   FUnknown* hostContext = nullptr;
   IComponentHandler* componentHandler = nullptr;
