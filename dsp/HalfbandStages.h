@@ -82,20 +82,11 @@ private:
   double oddLastOut = 0.0;
 };
 
-// Interpolator: every input sample yields two output samples, chain 0's result first in time.
-template <int N, typename Lanes = DefaultLanes> class HalfbandUpsampler
+// What both 2x stages keep: their section coefficients and the all-pass memories of both chains.
+template <int N> class HalfbandStageState
 {
 public:
   static constexpr int kSize = N;
-
-  // Reads count samples from input and writes 2 * count samples to output; the two must not overlap.
-  void Process(double* output, const double* input, int count) noexcept
-  {
-    HalfbandChainPair<N, Lanes> chains(coefficients, x, y);
-    for (int i = 0; i < count; ++i)
-      Lanes::Store(output + 2 * i, chains.Run(Lanes::Broadcast(input[i])));
-    chains.Save(x, y);
-  }
 
   // As if the input had been silent forever.
   void Reset() noexcept
@@ -104,19 +95,39 @@ public:
     y.fill(0.0);
   }
 
-private:
+protected:
   std::array<double, N> coefficients = HalfbandCoefficients<N>();
   std::array<double, N> x{};
   std::array<double, N> y{};
 };
 
+// Interpolator: every input sample yields two output samples, chain 0's result first in time.
+template <int N, typename Lanes = DefaultLanes> class HalfbandUpsampler : public HalfbandStageState<N>
+{
+  using HalfbandStageState<N>::coefficients;
+  using HalfbandStageState<N>::x;
+  using HalfbandStageState<N>::y;
+
+public:
+  // Reads count samples from input and writes 2 * count samples to output; the two must not overlap.
+  void Process(double* output, const double* input, int count) noexcept
+  {
+    HalfbandChainPair<N, Lanes> chains(coefficients, x, y);
+    for (int i = 0; i < count; ++i)
+      Lanes::Store(output + 2 * i, chains.Run(Lanes::Broadcast(input[i])));
+    chains.Save(x, y);
+  }
+};
+
 // Decimator: every pair of input samples yields one output sample. The later sample of the pair enters
 // chain 0 and the earlier one chain 1; the output is the mean of the two chains.
-template <int N, typename Lanes = DefaultLanes> class HalfbandDownsampler
+template <int N, typename Lanes = DefaultLanes> class HalfbandDownsampler : public HalfbandStageState<N>
 {
-public:
-  static constexpr int kSize = N;
+  using HalfbandStageState<N>::coefficients;
+  using HalfbandStageState<N>::x;
+  using HalfbandStageState<N>::y;
 
+public:
   // Reads 2 * count samples from input and writes count samples to output; the two must not overlap.
   void Process(double* output, const double* input, int count) noexcept
   {
@@ -129,15 +140,4 @@ public:
     }
     chains.Save(x, y);
   }
-
-  void Reset() noexcept
-  {
-    x.fill(0.0);
-    y.fill(0.0);
-  }
-
-private:
-  std::array<double, N> coefficients = HalfbandCoefficients<N>();
-  std::array<double, N> x{};
-  std::array<double, N> y{};
 };
