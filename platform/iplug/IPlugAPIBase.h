@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/iplug/IPluginBase.h"
+#include "platform/iplug/IPlugPluginBase.h"
 
 namespace iplug
 {

@@ -1,4 +1,4 @@
-#include "platform/iplug/IPluginBase.h"
+#include "platform/iplug/IPlugPluginBase.h"
 
 #include "platform/iplug/IPlugConstants.h"
 
