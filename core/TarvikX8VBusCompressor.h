@@ -15,7 +15,7 @@
 #include <vector>
 
 // The plug-in: one object per inserted effect. The members shared between the audio thread and the
-// UI/idle thread without a lock are atomics with relaxed ordering: each is a lone flag or value whose
+// main thread without a lock are atomics with relaxed ordering: each is a lone flag or value whose
 // last write wins, and nothing is published through them.
 class TarvikX8VBusCompressor : public tarvik::PluginBase
 {
@@ -23,7 +23,7 @@ public:
   explicit TarvikX8VBusCompressor(const iplug::InstanceInfo& info);
   ~TarvikX8VBusCompressor() override;
 
-  // UI thread. The editor keeps its size when the host resizes its window: only the page resizes it.
+  // Main thread. The editor keeps its size when the host resizes its window: only the page resizes it.
   void HandleParentWindowResize(int width, int height) override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.

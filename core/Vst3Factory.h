@@ -21,6 +21,6 @@ inline constexpr const char* kMfrUrl = "https://www.tarvik.invalid";
 inline constexpr const char* kMfrEmail = "support@tarvik.invalid";
 } // namespace tarvik
 
-// The class's create function: a new plug-in object, handed out as its audio processor interface with
+// Main thread. The class's create function: a new plug-in object, handed out as its audio processor interface with
 // the one reference the caller owns. The context is not used.
 Steinberg::FUnknown* CreateVst3Instance(void* context);

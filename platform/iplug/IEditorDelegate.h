@@ -12,10 +12,10 @@ class IEditorDelegate
 public:
   virtual ~IEditorDelegate() = default;
 
-  // UI thread. The framework's own answer resizes the editor to the host's window.
+  // Main thread. The framework's own answer resizes the editor to the host's window.
   virtual void HandleParentWindowResize(int width, int height) { SetEditorSize(width, height); }
 
-  // UI thread, each time the editor has been opened and its page has reported that it is ready.
+  // Main thread, each time the editor has been opened and its page has reported that it is ready.
   virtual void OnEditorOpened() {}
 
   // The editor size the framework last agreed to; only the page's own resize request changes it.
@@ -44,7 +44,7 @@ public:
   void SetEditorInitFunc(EditorInitFunc func) { editorInitFunc = std::move(func); }
   bool HasEditorInitFunc() const { return static_cast<bool>(editorInitFunc); }
 
-  // UI thread: the framework has created the web view; runs the stored initialisation function.
+  // Main thread: the framework has created the web view; runs the stored initialisation function.
   void OnWebViewCreated()
   {
     if (editorInitFunc)

@@ -10,7 +10,7 @@ namespace iplug
 // A parameter as the framework keeps it. The plug-in initialises each one once through an Init*Param
 // function and from then on reads and changes it only through the free functions below. The value is
 // the only field that changes after initialisation; it is stored with one atomic 64-bit exchange so
-// that the audio thread and the UI thread may both write it without a lock (last writer wins).
+// that the audio thread and the main thread may both write it without a lock (last writer wins).
 class IParam
 {
 public:

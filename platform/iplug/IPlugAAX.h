@@ -13,7 +13,7 @@ public:
   IPlugAAX(const InstanceInfo& info, const Config& config);
   ~IPlugAAX() override;
 
-  // The host's parameter thread: the host sets a parameter (AAX has no sample offset).
+  // Any thread (the host's parameter thread): the host sets a parameter (AAX has no sample offset).
   void HostSetParameter(int paramIdx, double normalized);
 };
 

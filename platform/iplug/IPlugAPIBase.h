@@ -20,13 +20,14 @@ class IPlugAPIBase : public IPluginBase
 public:
   using IPluginBase::IPluginBase;
 
-  // The framework's idle timer's thread. Runs on every timer tick.
+  // Main thread: runs on every tick of the framework's idle timer.
   virtual void HandleIdle();
 
-  // Who hears about the plug-in's own parameter changes; may stay unset (nobody is told).
+  // Main thread, before processing starts: who hears about the plug-in's own parameter changes; may
+  // stay unset (nobody is told).
   void SetHostNotifications(IHostNotifications* host) { hostNotifications = host; }
 
-  // Thread of the caller. ApplyNormalized, then the host is told, then HandleParamChange (index, source
+  // Any thread. ApplyNormalized, then the host is told, then HandleParamChange (index, source
   // plug-in, no sample offset) runs on this thread before the call returns.
   void SetParamAndNotifyHost(int paramIdx, double normalized);
 

@@ -27,17 +27,17 @@ public:
   IPluginBase(const InstanceInfo& info, const Config& config);
   ~IPluginBase() override;
 
-  // Thread of the caller (host automation: audio thread; page, idle, recall: UI thread).
+  // Any thread (host automation: audio thread; page, idle, recall: main thread).
   // Applies a parameter's value to the plug-in; the framework has already stored the value.
   virtual void HandleParamChange(int paramIdx, int source, int sampleOffset);
-  // UI thread: a tagged message from the page; true when it was handled.
+  // Main thread: a tagged message from the page; true when it was handled.
   virtual bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* data);
-  // Host's state thread: appends the plug-in's state to chunk; the framework's own form is the binary
+  // Main thread: appends the plug-in's state to chunk; the framework's own form is the binary
   // parameter layout. True when the chunk is not empty afterwards.
   virtual bool WriteState(IByteChunk& chunk) const;
-  // Host's state thread: restores the state at startPos; returns the position after what it read, or -1.
+  // Main thread: restores the state at startPos; returns the position after what it read, or -1.
   virtual int ReadState(const IByteChunk& chunk, int startPos);
-  // Thread of the change: the UI-side notification that follows HandleParamChange on recall.
+  // Any thread (the one that made the change): the UI-side notification that follows HandleParamChange on recall.
   virtual void OnParamChangeUI(int paramIdx, int source);
 
   const Config& GetConfig() const { return pluginConfig; }

@@ -28,7 +28,8 @@ public:
 
   // Audio thread. Processes nFrames in place; the framework's own answer copies input to output.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
-  // Audio thread (and the host's set-up thread in the VST3 builds): the processing context changed.
+  // Audio thread, or main thread while the host sets up processing (VST3): the processing context
+  // changed.
   virtual void HandleReset();
 
   double SampleRate() const { return sampleRate; }
@@ -38,7 +39,8 @@ public:
   const std::vector<ChannelIO>& ChannelIOs() const { return channelIOs; }
   int MaxOutputChannels() const;
 
-  // Set by the format wrapper (or a test host) before it calls ProcessBlock or HandleReset.
+  // Thread of ProcessBlock and HandleReset: set by the format wrapper (or a test host) before it calls
+  // either.
   void SetSampleRate(double rate) { sampleRate = rate; }
   void SetBlockSize(int frames) { blockSize = frames; }
   void SetConnectedInputCount(int count) { connectedInputs = count; }

@@ -15,7 +15,7 @@ public:
   IPlugVST3(const InstanceInfo& info, const Config& config);
   ~IPlugVST3() override;
 
-  // Host's set-up thread: the host initialises the plug-in; every parameter reaches HandleParamChange
+  // Main thread: the host initialises the plug-in; every parameter reaches HandleParamChange
   // once, in index order, with source initialisation.
   void HostInitialize();
 

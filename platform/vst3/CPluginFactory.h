@@ -22,6 +22,8 @@ public:
   CPluginFactory(const CPluginFactory&) = delete;
   CPluginFactory& operator=(const CPluginFactory&) = delete;
 
+  // Main thread, every method but the three of FUnknown (any thread).
+
   // Adds a class. Returns false, registering nothing, for a missing record or create function or
   // for a class identifier that is registered already.
   bool registerClass(const PClassInfo* info, CreateInstanceFunction createFunction, void* context = nullptr);

@@ -155,6 +155,7 @@ inline bool iidEqual(const void* iid1, const void* iid2)
 class FUnknown
 {
 public:
+  // Any thread.
   virtual tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) = 0;
   virtual uint32 PLUGIN_API addRef() = 0;
   virtual uint32 PLUGIN_API release() = 0;

@@ -8,6 +8,7 @@ namespace Steinberg
 class IPluginBase : public FUnknown
 {
 public:
+  // Main thread.
   virtual tresult PLUGIN_API initialize(FUnknown* context) = 0;
   virtual tresult PLUGIN_API terminate() = 0;
 

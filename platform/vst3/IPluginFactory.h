@@ -96,6 +96,7 @@ struct PClassInfoW
   char16 sdkVersion[kVersionSize]{};
 };
 
+// Main thread, for every method of the factory interfaces.
 class IPluginFactory : public FUnknown
 {
 public:

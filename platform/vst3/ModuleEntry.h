@@ -1,7 +1,7 @@
 #pragma once
 
 // The module's entry and exit bookkeeping behind the platform-specific exports: hosts may enter a
-// module more than once and must exit it as often.
+// module more than once and must exit it as often. Main thread.
 
 #include "platform/vst3/IPluginFactory.h"
 
@@ -18,6 +18,7 @@ void* ModuleHandle();
 // The exports a host looks up by name. Each flavour defines the ones of its platform.
 extern "C"
 {
+  // Any thread: hosts may ask for the factory from two threads at once.
   SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
   // Windows.
   SMTG_EXPORT_SYMBOL bool InitDll();

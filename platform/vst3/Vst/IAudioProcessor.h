@@ -50,6 +50,7 @@ struct ProcessData
 class IAudioProcessor : public FUnknown
 {
 public:
+  // Main thread, but for setProcessing (any thread) and process (audio thread).
   virtual tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                 SpeakerArrangement* outputs, int32 numOuts) = 0;
   virtual tresult PLUGIN_API getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) = 0;

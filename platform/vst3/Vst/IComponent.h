@@ -39,6 +39,7 @@ struct RoutingInfo
 class IComponent : public IPluginBase
 {
 public:
+  // Main thread.
   virtual tresult PLUGIN_API getControllerClassId(TUID classId) = 0;
   virtual tresult PLUGIN_API setIoMode(IoMode mode) = 0;
   virtual int32 PLUGIN_API getBusCount(MediaType type, BusDirection dir) = 0;

@@ -41,6 +41,7 @@ struct ParameterInfo
 class IComponentHandler : public FUnknown
 {
 public:
+  // Main thread.
   virtual tresult PLUGIN_API beginEdit(ParamID id) = 0;
   virtual tresult PLUGIN_API performEdit(ParamID id, ParamValue valueNormalized) = 0;
   virtual tresult PLUGIN_API endEdit(ParamID id) = 0;
@@ -53,6 +54,7 @@ public:
 class IEditController : public IPluginBase
 {
 public:
+  // Main thread.
   virtual tresult PLUGIN_API setComponentState(IBStream* state) = 0;
   virtual tresult PLUGIN_API setState(IBStream* state) = 0;
   virtual tresult PLUGIN_API getState(IBStream* state) = 0;

@@ -27,16 +27,16 @@ public:
   // Plain identity of the object, the same whichever interface it is reached through.
   FUnknown* unknownCast() { return static_cast<IComponent*>(this); }
 
-  // FUnknown, shared by all interfaces.
+  // Any thread. FUnknown, shared by all interfaces.
   tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override;
   uint32 PLUGIN_API addRef() override;
   uint32 PLUGIN_API release() override;
 
-  // IPluginBase, shared by the component and the controller: a host may call it through either.
+  // Main thread. IPluginBase, shared by the component and the controller: a host may call it through either.
   tresult PLUGIN_API initialize(FUnknown* context) override;
   tresult PLUGIN_API terminate() override;
 
-  // IComponent.
+  // Main thread. IComponent.
   tresult PLUGIN_API getControllerClassId(TUID classId) override;
   tresult PLUGIN_API setIoMode(IoMode mode) override;
   int32 PLUGIN_API getBusCount(MediaType type, BusDirection dir) override;
@@ -48,18 +48,21 @@ public:
   tresult PLUGIN_API setState(IBStream* state) override;
   tresult PLUGIN_API getState(IBStream* state) override;
 
-  // IAudioProcessor.
+  // Main thread. IAudioProcessor.
   tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                         int32 numOuts) override;
   tresult PLUGIN_API getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
   tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) override;
   uint32 PLUGIN_API getLatencySamples() override;
   tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override;
+  // Any thread.
   tresult PLUGIN_API setProcessing(TBool state) override;
+  // Audio thread.
   tresult PLUGIN_API process(ProcessData& data) override;
+  // Main thread.
   uint32 PLUGIN_API getTailSamples() override;
 
-  // IEditController.
+  // Main thread. IEditController.
   tresult PLUGIN_API setComponentState(IBStream* state) override;
   int32 PLUGIN_API getParameterCount() override;
   tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
