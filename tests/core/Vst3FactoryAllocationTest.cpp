@@ -1,52 +1,12 @@
-// The module export under memory exhaustion. This executable replaces the global allocation
-// functions so that one chosen allocation fails.
+// The module export under memory exhaustion: this executable links the allocation counter, so that one
+// chosen allocation fails.
 
 #include "core/Vst3Factory.h"
 #include "platform/vst3/CPluginFactory.h"
 #include "platform/vst3/ModuleEntry.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-// -1: allocations succeed; n >= 0: the allocation after n more succeeds fails.
-thread_local int allocationsBeforeFailure = -1;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-  if (allocationsBeforeFailure == 0)
-  {
-    allocationsBeforeFailure = -1;
-    throw std::bad_alloc();
-  }
-  if (allocationsBeforeFailure > 0)
-  {
-    --allocationsBeforeFailure;
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size))
-  {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-
-// These are the replaced allocation functions' own counterparts, which the compiler cannot know.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-  std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-  std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -58,10 +18,13 @@ TEST(Vst3FactoryAllocation, AFailedFirstCallAnswersNothingAndLeavesNoEmptyFactor
   int failures = 0;
   for (int allocationsFirst = 0;; ++allocationsFirst)
   {
-    allocationsBeforeFailure = allocationsFirst;
-    IPluginFactory* factory = GetPluginFactory();
-    const bool failed = allocationsBeforeFailure == -1 && factory == nullptr;
-    allocationsBeforeFailure = -1;
+    IPluginFactory* factory = nullptr;
+    bool failed = false;
+    {
+      tarvik::test::ScopedAllocationFailure failure(allocationsFirst);
+      factory = GetPluginFactory();
+      failed = failure.Happened();
+    }
     if (factory == nullptr)
     {
       ASSERT_TRUE(failed) << "no factory although nothing failed";

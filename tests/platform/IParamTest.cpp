@@ -1,4 +1,5 @@
 #include "platform/iplug/IParam.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ struct ConstrainCase
   bool stepped;
   double min, max, step, in, expected;
 };
+
+void PrintTo(const ConstrainCase& c, std::ostream* os)
+{
+  *os << c.what << " (";
+  tarvik::test::PrintFields(*os, "stepped", c.stepped, "min", c.min, "max", c.max, "step", c.step, "in", c.in);
+  *os << ')';
+}
 
 class ParamRules : public ::testing::TestWithParam<ConstrainCase>
 {
@@ -42,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConstrainCase{"NaN stores the minimum", false, -20, 0, 0.5,
                                     std::numeric_limits<double>::quiet_NaN(), -20},
                       ConstrainCase{"infinity stores the maximum", false, 0, 40, 0.1,
-                                    std::numeric_limits<double>::infinity(), 40}));
+                                    std::numeric_limits<double>::infinity(), 40}),
+    [](const ::testing::TestParamInfo<ConstrainCase>& c) { return tarvik::test::TestNameOf(c.param.what); });
 
 TEST(ParamInit, MaximumIsAtLeastOneStepAboveTheMinimum)
 {

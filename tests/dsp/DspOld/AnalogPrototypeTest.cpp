@@ -4,6 +4,7 @@
 
 #include "tests/dsp/DspOld/CascadeTestSupport.h"
 #include "tests/dsp/DspOld/PoleZeroTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_P(ButterworthDesign, IsThreeDecibelsDownAtTheCornerAndMaximallyFlat)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ButterworthDesign, testing::ValuesIn(kButterworthCases));
+INSTANTIATE_TEST_SUITE_P(Orders, ButterworthDesign, testing::ValuesIn(kButterworthCases), tarvik::test::PrintedName());
 
 TEST(ButterworthDesign, LowOrdersSitWhereTheClosedFormPutsThem)
 {
@@ -205,7 +206,7 @@ TEST_P(ChebyshevIDesign, RipplesByTheDesignRippleUpToTheCorner)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ChebyshevIDesign, testing::ValuesIn(kChebyshevICases));
+INSTANTIATE_TEST_SUITE_P(Orders, ChebyshevIDesign, testing::ValuesIn(kChebyshevICases), tarvik::test::PrintedName());
 
 const DesignCase kChebyshevIICases[] = {{1, 1000.0, 0, 20.0, 0},  {2, 1000.0, 0, 40.0, 0},
                                         {3, 8000.0, 0, 60.0, 0},  {4, 300.0, 0, 30.0, 0},
@@ -237,7 +238,7 @@ TEST_P(ChebyshevIIDesign, HoldsTheStopBandAtTheDesignDepth)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ChebyshevIIDesign, testing::ValuesIn(kChebyshevIICases));
+INSTANTIATE_TEST_SUITE_P(Orders, ChebyshevIIDesign, testing::ValuesIn(kChebyshevIICases), tarvik::test::PrintedName());
 
 TEST(ChebyshevIIDesign, OddOrderPutsItsMiddleZeroFarUpTheAxis)
 {
@@ -327,7 +328,7 @@ TEST_P(ShelfDesign, ChebyshevIShelfRipplesInsideTheShelf)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ShelfDesign, testing::ValuesIn(kShelfCases));
+INSTANTIATE_TEST_SUITE_P(Orders, ShelfDesign, testing::ValuesIn(kShelfCases), tarvik::test::PrintedName());
 
 const DesignCase kChebyshevIIShelfCases[] = {{1, 1000.0, 1.0, 0, 12.0}, {2, 200.0, 20.0, 0, 9.0},
                                              {3, 5000.0, 2.0, 0, 6.0},  {4, 1000.0, 1.0, 0, 15.0},
@@ -370,7 +371,7 @@ TEST_P(ChebyshevIIShelfDesign, BoostRipplesAboveTheCornerByItsStopDepth)
     EXPECT_GE(Db(chain.Magnitude(w)), -1e-8) << w;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ChebyshevIIShelfDesign, testing::ValuesIn(kChebyshevIIShelfCases));
+INSTANTIATE_TEST_SUITE_P(Orders, ChebyshevIIShelfDesign, testing::ValuesIn(kChebyshevIIShelfCases), tarvik::test::PrintedName());
 
 TEST(ShelfDesigns, ChebyshevIRippleIsCappedAtTheShelfSize)
 {

@@ -3,6 +3,7 @@
 
 #include "tests/dsp/DspOld/CascadeTestSupport.h"
 #include "tests/dsp/DspOld/PoleZeroTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST_P(ButterworthEdgeMaps, MatchTheWarpedButterworthMagnitude)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ButterworthEdgeMaps, testing::ValuesIn(kEdgeCases));
+INSTANTIATE_TEST_SUITE_P(Orders, ButterworthEdgeMaps, testing::ValuesIn(kEdgeCases), tarvik::test::PrintedName());
 
 TEST(BilinearMaps, SecondOrderButterworthAtAQuarterOfTheRateIsOneStage)
 {
@@ -286,7 +287,7 @@ TEST_P(ButterworthBandMaps, BandStopNotchesTheCentreAndFallsThreeDecibelsAtTheEd
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bands, ButterworthBandMaps, testing::ValuesIn(kBandCases));
+INSTANTIATE_TEST_SUITE_P(Bands, ButterworthBandMaps, testing::ValuesIn(kBandCases), tarvik::test::PrintedName());
 
 TEST(BandMaps, SingleValuesLandOnTheEdgesAndTheCentre)
 {

@@ -1,6 +1,7 @@
 #include "dsp/DspOld/BiquadCookbook.h"
 
 #include "tests/dsp/DspOld/DesignTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,16 @@ struct Corner
   double q;
 };
 
+void PrintTo(const CookbookDesign& d, std::ostream* os)
+{
+  *os << d.name;
+}
+
+void PrintTo(const Corner& c, std::ostream* os)
+{
+  tarvik::test::PrintFields(*os, "f", c.frequency, "q", c.q);
+}
+
 const Corner kCorners[] = {
     {0.001, std::numbers::sqrt2 / 2.0},
     {0.02, 0.5},
@@ -182,14 +193,9 @@ TEST_P(CookbookDesigns, TrigTakesSineThenCosineAndAgreesWithTheExactDesign)
   EXPECT_NEAR(got.b2, want.b2, tol);
 }
 
-std::string CookbookName(const testing::TestParamInfo<CookbookParam>& info)
-{
-  return std::string(std::get<0>(info.param).name) + "_" + std::to_string(info.index);
-}
-
 INSTANTIATE_TEST_SUITE_P(Designs, CookbookDesigns,
                          testing::Combine(testing::ValuesIn(kDesigns), testing::ValuesIn(kCorners)),
-                         CookbookName);
+                         tarvik::test::PrintedName());
 
 // Designing touches only the current set: the two-channel runner's previous set, and the stage count of
 // a single biquad, stay as they were.

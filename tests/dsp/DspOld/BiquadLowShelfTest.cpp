@@ -1,6 +1,7 @@
 #include "dsp/DspOld/BiquadLowShelf.h"
 
 #include "tests/dsp/DspOld/CascadeTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_P(BiquadLsDesign, MatchesTheCookbookAndItsShelfGains)
   EXPECT_EQ(s.prevB2, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shelves, BiquadLsDesign, testing::ValuesIn(kShelfCases));
+INSTANTIATE_TEST_SUITE_P(Shelves, BiquadLsDesign, testing::ValuesIn(kShelfCases), tarvik::test::PrintedName());
 
 // Runs a sine through the filter and compares the settled output with |H| sin(wn + arg H), H taken from
 // the cookbook's own coefficients: this checks the runner's recursion and signs as well as the design.
@@ -119,7 +120,7 @@ TEST(BiquadLowShelf, ZeroGainIsAWire)
     EXPECT_NEAR(s.b1, -s.a1, 1e-15);
     EXPECT_NEAR(s.b2, -s.a2, 1e-15);
 
-    std::vector<double> x = DspOldTest::Noise(2000, 7);
+    std::vector<double> x = tarvik::test::UniformNoise(2000, 7);
     const std::vector<double> in = x;
     shelf.Process(x.size(), x.data(), 0);
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -147,7 +148,7 @@ TEST(BiquadLowShelf, CopyOwnsItsStageAndHistory)
 {
   DspOld::BiquadLowShelf<1> original;
   original.Setup(120.0 / 44100.0, 10.0, 1.4);
-  std::vector<double> warm = DspOldTest::Noise(300, 3);
+  std::vector<double> warm = tarvik::test::UniformNoise(300, 3);
   original.Process(warm.size(), warm.data(), 0);
 
   DspOld::BiquadLowShelf<1> copy(original);
@@ -155,7 +156,7 @@ TEST(BiquadLowShelf, CopyOwnsItsStageAndHistory)
   EXPECT_NE(copy.GetStates(), original.GetStates());
 
   // Both continue the same way from the same past.
-  std::vector<double> a = DspOldTest::Noise(500, 4);
+  std::vector<double> a = tarvik::test::UniformNoise(500, 4);
   std::vector<double> b = a;
   original.Process(a.size(), a.data(), 0);
   copy.Process(b.size(), b.data(), 0);
@@ -165,9 +166,9 @@ TEST(BiquadLowShelf, CopyOwnsItsStageAndHistory)
   DspOld::BiquadLowShelf<1> assigned;
   assigned = original;
   copy.Setup(850.0 / 44100.0, -6.0, 0.4);
-  std::vector<double> c = DspOldTest::Noise(500, 5);
+  std::vector<double> c = tarvik::test::UniformNoise(500, 5);
   copy.Process(c.size(), c.data(), 0);
-  std::vector<double> d = DspOldTest::Noise(500, 6);
+  std::vector<double> d = tarvik::test::UniformNoise(500, 6);
   std::vector<double> e = d;
   original.Process(d.size(), d.data(), 0);
   assigned.Process(e.size(), e.data(), 0);

@@ -55,7 +55,7 @@ TEST(CascadeFilterPerChannel, ChannelsAndStagesRunInOrderAndApart)
   std::vector<double> interleaved(kFrames * kChannels);
   for (int c = 0; c < kChannels; ++c)
   {
-    channel[c] = DspOldTest::Noise(kFrames, 10 + c, 0.5 + c);
+    channel[c] = tarvik::test::UniformNoise(kFrames, 10 + c, 0.5 + c);
     for (std::size_t i = 0; i < kFrames; ++i)
       interleaved[i * kChannels + c] = channel[c][i];
   }
@@ -109,7 +109,7 @@ TEST(CascadeFilterPerChannel, AddsTheOffsetToEveryNewState)
 TEST(CascadeFilterPerChannel, RandomBlockSplitsGiveTheSameSamples)
 {
   constexpr std::size_t kFrames = 4000;
-  const std::vector<double> input = DspOldTest::Noise(2 * kFrames, 21);
+  const std::vector<double> input = tarvik::test::UniformNoise(2 * kFrames, 21);
   MultiStageFilter<2, 2> whole;
   MultiStageFilter<2, 2> split;
   for (auto* f : {&whole, &split})
@@ -120,12 +120,8 @@ TEST(CascadeFilterPerChannel, RandomBlockSplitsGiveTheSameSamples)
   std::vector<double> a = input;
   whole.Process(kFrames, a.data(), 0);
   std::vector<double> b = input;
-  std::size_t at = 0;
-  for (const std::size_t n : DspOldTest::RandomSplits(kFrames, 22))
-  {
-    split.Process(n, b.data() + 2 * at, 0);
-    at += n;
-  }
+  tarvik::test::ForEachRandomBlock(kFrames, 22, [&](std::size_t start, std::size_t length)
+                                   { split.Process(length, b.data() + 2 * start, 0); });
   EXPECT_EQ(a, b);
 }
 
@@ -135,11 +131,11 @@ TEST(CascadeFilterPerChannel, ClearIsLikeAFreshFilter)
   DspOld::BiquadLowShelf<1> fresh;
   used.Setup(120.0 / 44100.0, 10.0, 1.4);
   fresh.Setup(120.0 / 44100.0, 10.0, 1.4);
-  std::vector<double> noise = DspOldTest::Noise(1000, 30);
+  std::vector<double> noise = tarvik::test::UniformNoise(1000, 30);
   used.Process(noise.size(), noise.data(), 0);
   used.Clear();
 
-  std::vector<double> a = DspOldTest::Noise(1000, 31);
+  std::vector<double> a = tarvik::test::UniformNoise(1000, 31);
   std::vector<double> b = a;
   used.Process(a.size(), a.data(), 0);
   fresh.Process(b.size(), b.data(), 0);
@@ -169,7 +165,7 @@ TEST_P(CascadeFilterBothPaths, StrideLeavesTheSamplesBetweenFramesAlone)
     f->SetStage(0, kStageA);
     f->SetStage(1, kStageB);
   }
-  const std::vector<double> input = DspOldTest::Noise(3 * kFrames, 40);
+  const std::vector<double> input = tarvik::test::UniformNoise(3 * kFrames, 40);
   std::vector<double> x = input;
   strided.Process(kFrames, x.data(), 1);
 
@@ -190,7 +186,7 @@ TEST_P(CascadeFilterBothPaths, StrideLeavesTheSamplesBetweenFramesAlone)
 
 TEST_P(CascadeFilterBothPaths, NoFramesNoChannelsOrNoStagesChangeNothing)
 {
-  const std::vector<double> input = DspOldTest::Noise(64, 50);
+  const std::vector<double> input = tarvik::test::UniformNoise(64, 50);
 
   MultiStageFilter<1, 2> noFrames;
   noFrames.SetStage(0, kStageC);

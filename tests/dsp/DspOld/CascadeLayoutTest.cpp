@@ -3,6 +3,7 @@
 
 #include "tests/dsp/DspOld/CascadeTestSupport.h"
 #include "tests/dsp/DspOld/PoleZeroTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_P(CascadeLayoutResponse, IsTheFactorProductScaledToTheNormalGain)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CascadeLayoutResponse, testing::ValuesIn(kLayoutCases));
+INSTANTIATE_TEST_SUITE_P(Layouts, CascadeLayoutResponse, testing::ValuesIn(kLayoutCases), tarvik::test::PrintedName());
 
 TEST(CascadeLayout, EmptyLayoutLeavesNoStage)
 {

@@ -40,7 +40,7 @@ DspOld::CascadeStage StageOf(const Coefficients& c)
 // Noise that float holds exactly, so that a float run and a double run start from the same samples.
 std::vector<double> FloatNoise(std::size_t n, uint32_t seed)
 {
-  std::vector<double> v = DspOldTest::Noise(n, seed);
+  std::vector<double> v = tarvik::test::UniformNoise(n, seed);
   for (double& x : v)
     x = static_cast<double>(static_cast<float>(x));
   return v;
@@ -141,12 +141,8 @@ TEST(FloatRunners, RandomBlockSplitsGiveTheSameSamples)
     std::vector<float> a = input;
     run(whole, kFrames, a.data());
     std::vector<float> b = input;
-    std::size_t at = 0;
-    for (const std::size_t n : DspOldTest::RandomSplits(kFrames, 14))
-    {
-      run(split, n, b.data() + 2 * at);
-      at += n;
-    }
+    tarvik::test::ForEachRandomBlock(kFrames, 14, [&](std::size_t start, std::size_t length)
+                                     { run(split, length, b.data() + 2 * start); });
     EXPECT_EQ(a, b);
   }
 }
@@ -183,7 +179,7 @@ TEST(DirectFormOne, HistoriesHoldPastInputsAndOutputs)
   constexpr std::size_t kFrames = 50;
   MultiStageFilter<kNumStages, kChannels> filter;
   Design(filter);
-  const std::vector<double> input = DspOldTest::Noise(kChannels * kFrames, 16);
+  const std::vector<double> input = tarvik::test::UniformNoise(kChannels * kFrames, 16);
   std::vector<double> x = input;
   filter.ProcessDf1(kFrames, x.data(), 0);
 
@@ -207,7 +203,7 @@ TEST(DirectFormOne, HistoriesHoldPastInputsAndOutputs)
 // runner.
 TEST(CascadeFilterRunners, EmptyWorkChangesNothing)
 {
-  const std::vector<double> input = DspOldTest::Noise(64, 17);
+  const std::vector<double> input = tarvik::test::UniformNoise(64, 17);
   const std::vector<float> inputFloat = ToFloat(input);
 
   MultiStageFilter<1, 2> filter;
@@ -287,7 +283,7 @@ TEST(StereoDirectFormOne, StrideSkipsTheSamplesBetweenFrames)
 {
   constexpr std::size_t kFrames = 500;
   const DspOld::CascadeStage stage = StageOf(kStages[0]);
-  const std::vector<double> input = DspOldTest::Noise(3 * kFrames, 19);
+  const std::vector<double> input = tarvik::test::UniformNoise(3 * kFrames, 19);
   std::array<DspOld::CascadeHistory, 2> stridedHistory{};
   std::vector<double> x = input;
   DspOld::ProcessStereoDf1(kFrames, x.data(), stage, stridedHistory, 1);
@@ -350,7 +346,7 @@ TEST_F(StereoGlide, IsTheTwoChannelPathOfOneStage)
     stage.b1 = design.b1;
     stage.b2 = design.b2;
 
-    const std::vector<double> input = DspOldTest::Noise(2 * blocks[b], seed++);
+    const std::vector<double> input = tarvik::test::UniformNoise(2 * blocks[b], seed++);
     std::vector<double> want = input;
     filter.Process(blocks[b], want.data(), 0);
     std::vector<double> got = input;
@@ -429,7 +425,7 @@ TEST_F(StereoGlide, FirstRecordBelongsToChannelOne)
 TEST(StereoRunners, NoFramesChangeNothing)
 {
   const DspOld::CascadeHistory used{0.1, 0.2, 0.3, 0.4};
-  const std::vector<double> input = DspOldTest::Noise(8, 32);
+  const std::vector<double> input = tarvik::test::UniformNoise(8, 32);
   DspOld::CascadeStage stage = StageOf(kStages[2]);
   stage.prevA1 = 0.5;
   std::array<DspOld::CascadeHistory, 2> history{used, used};

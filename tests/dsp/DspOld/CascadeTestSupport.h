@@ -3,6 +3,8 @@
 #include "dsp/DspOld/Cascade.h"
 #include "dsp/DspOld/CascadeFilter.h"
 #include "dsp/DspOld/CpuFeatures.h"
+#include "tests/support/BlockSplits.h"
+#include "tests/support/Signals.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +12,6 @@
 #include <complex>
 #include <cstdint>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace DspOldTest
@@ -98,31 +99,5 @@ public:
 private:
   uint8_t saved;
 };
-
-inline std::vector<double> Noise(std::size_t n, uint32_t seed, double amplitude = 1.0)
-{
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> dist(-amplitude, amplitude);
-  std::vector<double> v(n);
-  for (double& x : v)
-    x = dist(gen);
-  return v;
-}
-
-// Random block lengths that add up to total, some of them 0.
-inline std::vector<std::size_t> RandomSplits(std::size_t total, uint32_t seed)
-{
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<std::size_t> dist(0, 97);
-  std::vector<std::size_t> splits;
-  std::size_t done = 0;
-  while (done < total)
-  {
-    const std::size_t n = std::min(dist(gen), total - done);
-    splits.push_back(n);
-    done += n;
-  }
-  return splits;
-}
 
 } // namespace DspOldTest

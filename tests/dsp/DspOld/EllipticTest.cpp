@@ -4,6 +4,7 @@
 
 #include "tests/dsp/DspOld/CascadeTestSupport.h"
 #include "tests/dsp/DspOld/PoleZeroTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +339,7 @@ TEST_P(EllipticShape, ZerosAreTheEllipticFunctionsAndPolesComeInOrder)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, EllipticShape, testing::ValuesIn(kShapeCases));
+INSTANTIATE_TEST_SUITE_P(Designs, EllipticShape, testing::ValuesIn(kShapeCases), tarvik::test::PrintedName());
 
 const EllipticCase kAnalogCases[] = {{1, 1.0, 0.5},  {2, 0.1, 0.05}, {3, 1.0, 0.5}, {4, 3.0, 2.0},
                                      {5, 0.5, 0.1},  {6, 1.0, 0.5},  {9, 0.2, 0.3}, {13, 1.0, 0.05},
@@ -379,7 +380,7 @@ TEST_P(EllipticAnalogResponse, MeetsRippleRolloffAndStopBand)
   EXPECT_GT(Db(AnalogMagnitude(design, (1.0 + stopEdge) / 2.0)), -stopDb);
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, EllipticAnalogResponse, testing::ValuesIn(kAnalogCases));
+INSTANTIATE_TEST_SUITE_P(Designs, EllipticAnalogResponse, testing::ValuesIn(kAnalogCases), tarvik::test::PrintedName());
 
 const EllipticCase kDigitalCases[] = {{1, 1.0, 0.5}, {2, 0.5, 0.2}, {3, 1.0, 0.5}, {4, 0.1, 1.0},
                                       {5, 2.0, 0.1}, {6, 1.0, 0.3}, {8, 0.5, 0.5}};
@@ -426,7 +427,7 @@ TEST_P(EllipticDigitalResponse, CascadeMeetsRippleRolloffAndStopBand)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, EllipticDigitalResponse, testing::ValuesIn(kDigitalCases));
+INSTANTIATE_TEST_SUITE_P(Designs, EllipticDigitalResponse, testing::ValuesIn(kDigitalCases), tarvik::test::PrintedName());
 
 TEST(EllipticDesign, EveryOrderInRangeConvergesToAStablePrototype)
 {

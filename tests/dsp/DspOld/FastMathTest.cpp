@@ -1,6 +1,7 @@
 #include "dsp/DspOld/FastMath.h"
 
 #include "tests/dsp/DspOld/DesignTestSupport.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TrigPoint{0.5, kNearZero, -kPeak, 1e-14}, TrigPoint{-0.25, -kPeak, 0.0, 1e-14},
                     TrigPoint{0.125, kEighth, kEighth, 3e-8}, TrigPoint{-0.125, -kEighth, kEighth, 3e-8},
                     TrigPoint{0.75, -kPeak, 0.0, 3e-8}, TrigPoint{1.25, kPeak, 0.0, 3e-8},
-                    TrigPoint{-1.25, -kPeak, 0.0, 3e-8}, TrigPoint{1.5, 0.0, -kPeak, 3e-8}));
+                    TrigPoint{-1.25, -kPeak, 0.0, 3e-8}, TrigPoint{1.5, 0.0, -kPeak, 3e-8}),
+    tarvik::test::PrintedName());
 
 TEST(FastTrig, PeakAndEighthAreOffByTheirKnownAmounts)
 {

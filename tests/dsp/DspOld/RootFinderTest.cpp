@@ -1,4 +1,5 @@
 #include "dsp/DspOld/RootFinder.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST_P(RootFinderSolve, FindsTheKnownRootsWithAndWithoutPolishingAndSorting)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Polynomials, RootFinderSolve, testing::ValuesIn(kRootCases));
+INSTANTIATE_TEST_SUITE_P(Polynomials, RootFinderSolve, testing::ValuesIn(kRootCases), tarvik::test::PrintedName());
 
 TEST(RootFinder, TheFirstRootFoundIsStoredLastUnlessSorted)
 {

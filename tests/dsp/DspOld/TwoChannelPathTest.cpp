@@ -58,8 +58,8 @@ TEST_F(TwoChannelPath, EqualsTwoSingleChannelRunsOnceSettled)
   std::vector<double> silence(2 * 64, 0.0);
   pair.Process(64, silence.data(), 0);
 
-  const std::vector<double> l = DspOldTest::Noise(kFrames, 60);
-  const std::vector<double> r = DspOldTest::Noise(kFrames, 61, 0.25);
+  const std::vector<double> l = tarvik::test::UniformNoise(kFrames, 60);
+  const std::vector<double> r = tarvik::test::UniformNoise(kFrames, 61, 0.25);
   std::vector<double> x = Interleave(l, r);
   pair.Process(kFrames, x.data(), 0);
   std::vector<double> lOut = l;
@@ -136,8 +136,8 @@ TEST_P(TwoChannelGlide, ChangeGlidesLinearlyOverTheNextBlock)
   // Reference: direct form II with the coefficients interpolated frame by frame, from the same state.
   double w1[2] = {filter.GetStates()[1].h0, filter.GetStates()[0].h0};
   double w2[2] = {filter.GetStates()[1].h1, filter.GetStates()[0].h1};
-  const std::vector<double> l = DspOldTest::Noise(kFrames, 70);
-  const std::vector<double> r = DspOldTest::Noise(kFrames, 71);
+  const std::vector<double> l = tarvik::test::UniformNoise(kFrames, 70);
+  const std::vector<double> r = tarvik::test::UniformNoise(kFrames, 71);
   std::vector<double> x = Interleave(l, r);
   std::vector<double> want(x.size());
   for (std::size_t i = 0; i < kFrames; ++i)
@@ -223,16 +223,12 @@ TEST_F(TwoChannelPath, RandomBlockSplitsGiveTheSameSamplesOnceSettled)
     std::vector<double> settle(2 * 32, 0.0);
     f->Process(32, settle.data(), 0);
   }
-  const std::vector<double> input = DspOldTest::Noise(2 * kFrames, 80);
+  const std::vector<double> input = tarvik::test::UniformNoise(2 * kFrames, 80);
   std::vector<double> a = input;
   whole.Process(kFrames, a.data(), 0);
   std::vector<double> b = input;
-  std::size_t at = 0;
-  for (const std::size_t n : DspOldTest::RandomSplits(kFrames, 81))
-  {
-    split.Process(n, b.data() + 2 * at, 0);
-    at += n;
-  }
+  tarvik::test::ForEachRandomBlock(kFrames, 81, [&](std::size_t start, std::size_t length)
+                                   { split.Process(length, b.data() + 2 * start, 0); });
   EXPECT_EQ(a, b);
 }
 
