@@ -13,3 +13,10 @@ function(tarvik_flavour_definitions flavour out_var)
     message(FATAL_ERROR "Unknown flavour ${flavour}")
   endif()
 endfunction()
+
+# The flavours that are VST3 modules.
+function(tarvik_vst3_flavours out_var)
+  set(vst3 ${TARVIK_FLAVOURS})
+  list(FILTER vst3 INCLUDE REGEX "Vst3$")
+  set(${out_var} ${vst3} PARENT_SCOPE)
+endfunction()

@@ -8,8 +8,3 @@ function(tarvik_target_settings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
-
-if(TARVIK_SANITIZE)
-  add_compile_options(-fsanitize=${TARVIK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${TARVIK_SANITIZE})
-endif()
