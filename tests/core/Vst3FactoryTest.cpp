@@ -5,12 +5,12 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "tests/platform/vst3/ClassRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,14 +18,8 @@
 namespace
 {
 using namespace Steinberg;
-using Bytes = std::array<std::uint8_t, 16>;
-
-Bytes BytesOf(const char* tuid)
-{
-  Bytes bytes{};
-  std::memcpy(bytes.data(), tuid, bytes.size());
-  return bytes;
-}
+using tarvik::test::BytesOf;
+using Bytes = tarvik::test::IdBytes;
 
 // The class identifier each build registers: the same four words in the byte order of its platform.
 struct ClassIdRow
@@ -103,45 +97,26 @@ TEST_F(Vst3Factory, DescribesTheMaker)
   factory->release();
 }
 
-TEST_F(Vst3Factory, OffersExactlyOneClassDescribedAlikeInEveryForm)
+TEST_F(Vst3Factory, OffersExactlyOneClassAnAudioEffectOfThisBuild)
 {
   IPluginFactory* factory = GetPluginFactory();
   IPluginFactory3* factory3 = AsFactory3(factory);
   ASSERT_NE(factory3, nullptr);
   ASSERT_EQ(factory->countClasses(), 1);
 
-  PClassInfo2 info;
-  ASSERT_EQ(factory3->getClassInfo2(0, &info), kResultOk);
+  const PClassInfo2 info = tarvik::test::ReadClassRecords(factory3, 0).extended;
   EXPECT_EQ(BytesOf(info.cid), ThisBuildsRow().bytes);
-  EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+  EXPECT_EQ(info.cardinality, PClassInfo::kManyInstances);
   EXPECT_STREQ(info.category, "Audio Module Class");
   EXPECT_STREQ(info.name, "TarvikX8VBusCompressor");
-  EXPECT_EQ(info.classFlags, 2u);
+  EXPECT_EQ(info.classFlags, 2u) << "simple mode: no separate controller";
   EXPECT_STREQ(info.subCategories, "Fx|Dynamics");
-  EXPECT_STREQ(info.vendor, "");
+  EXPECT_STREQ(info.vendor, "") << "the factory's vendor stands";
   EXPECT_STREQ(info.version, "1.0.1");
   EXPECT_STREQ(info.sdkVersion, "VST 3.7.12");
 
-  PClassInfo basic;
-  ASSERT_EQ(factory->getClassInfo(0, &basic), kResultOk);
-  EXPECT_EQ(BytesOf(basic.cid), ThisBuildsRow().bytes);
-  EXPECT_EQ(basic.cardinality, 0x7FFFFFFF);
-  EXPECT_STREQ(basic.category, "Audio Module Class");
-  EXPECT_STREQ(basic.name, "TarvikX8VBusCompressor");
-
-  PClassInfoW wide;
-  ASSERT_EQ(factory3->getClassInfoUnicode(0, &wide), kResultOk);
-  EXPECT_EQ(BytesOf(wide.cid), ThisBuildsRow().bytes);
-  EXPECT_EQ(wide.cardinality, 0x7FFFFFFF);
-  EXPECT_STREQ(wide.category, "Audio Module Class");
-  EXPECT_EQ(std::u16string(wide.name), u"TarvikX8VBusCompressor");
-  EXPECT_EQ(wide.classFlags, 2u);
-  EXPECT_STREQ(wide.subCategories, "Fx|Dynamics");
-  EXPECT_EQ(std::u16string(wide.vendor), u"");
-  EXPECT_EQ(std::u16string(wide.version), u"1.0.1");
-  EXPECT_EQ(std::u16string(wide.sdkVersion), u"VST 3.7.12");
-
-  EXPECT_NE(factory->getClassInfo(1, &basic), kResultOk);
+  PClassInfo none;
+  EXPECT_NE(factory->getClassInfo(1, &none), kResultOk);
   factory3->release();
   factory->release();
 }

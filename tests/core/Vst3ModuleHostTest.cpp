@@ -6,33 +6,27 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "tests/platform/vst3/ClassRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 namespace
 {
 using namespace Steinberg;
-using Bytes = std::array<std::uint8_t, 16>;
+using tarvik::test::BytesOf;
+using Bytes = tarvik::test::IdBytes;
 
 #if defined(__x86_64__)
 constexpr const char* kArchitecture = "x86_64";
 #elif defined(__aarch64__)
 constexpr const char* kArchitecture = "aarch64";
 #endif
-
-Bytes BytesOf(const char* tuid)
-{
-  Bytes bytes{};
-  std::memcpy(bytes.data(), tuid, bytes.size());
-  return bytes;
-}
 
 // An interface identifier as a module of the given binary variant expects it.
 template <class I> FUID IidIn(TuidOrder order)
@@ -168,12 +162,6 @@ TEST(Vst3ModuleHost, OwnBundlesDescribeAndCreateThePlugin)
     EXPECT_STREQ(factoryInfo.vendor, "Tarvik");
     EXPECT_EQ(factoryInfo.flags, 16);
     ASSERT_EQ(factory->countClasses(), 1);
-    PClassInfo info;
-    ASSERT_EQ(factory->getClassInfo(0, &info), 0);
-    EXPECT_EQ(BytesOf(info.cid), b.classId);
-    EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
-    EXPECT_STREQ(info.category, "Audio Module Class");
-    EXPECT_STREQ(info.name, "TarvikX8VBusCompressor");
 
     // Interfaces are asked for with identifiers in the module's byte order; the other order is refused.
     const TuidOrder otherOrder = b.order == TuidOrder::kCom ? TuidOrder::kNonCom : TuidOrder::kCom;
@@ -183,17 +171,10 @@ TEST(Vst3ModuleHost, OwnBundlesDescribeAndCreateThePlugin)
     void* factory3Obj = nullptr;
     ASSERT_EQ(factory->queryInterface(IidIn<IPluginFactory3>(b.order), &factory3Obj), 0);
     auto* factory3 = static_cast<IPluginFactory3*>(factory3Obj);
-    PClassInfo2 info2;
-    ASSERT_EQ(factory3->getClassInfo2(0, &info2), 0);
-    EXPECT_EQ(BytesOf(info2.cid), b.classId);
-    EXPECT_EQ(info2.classFlags, 2u);
-    EXPECT_STREQ(info2.subCategories, "Fx|Dynamics");
-    EXPECT_STREQ(info2.version, "1.0.1");
-    EXPECT_STREQ(info2.sdkVersion, "VST 3.7.12");
-    PClassInfoW infoW;
-    ASSERT_EQ(factory3->getClassInfoUnicode(0, &infoW), 0);
-    EXPECT_EQ(std::u16string(infoW.name), u"TarvikX8VBusCompressor");
-    EXPECT_EQ(std::u16string(infoW.sdkVersion), u"VST 3.7.12");
+    // The bundle carries the class that the flavour's factory describes, in the module's byte order.
+    const PClassInfo info = tarvik::test::ReadClassRecords(factory3, 0).basic;
+    EXPECT_EQ(BytesOf(info.cid), b.classId);
+    EXPECT_STREQ(info.name, "TarvikX8VBusCompressor");
 
     void* componentObj = nullptr;
     ASSERT_EQ(factory->createInstance(info.cid, IidIn<Vst::IComponent>(b.order), &componentObj), 0);
@@ -248,36 +229,17 @@ TEST(Vst3ModuleHost, ReadsAThirdPartyBundle)
   for (int32 index = 0; index < 2; ++index)
   {
     SCOPED_TRACE(expected[index].category);
-    PClassInfo info;
-    PClassInfo2 info2;
-    PClassInfoW infoW;
-    ASSERT_EQ(factory->getClassInfo(index, &info), kResultOk);
-    ASSERT_EQ(factory3->getClassInfo2(index, &info2), kResultOk);
-    ASSERT_EQ(factory3->getClassInfoUnicode(index, &infoW), kResultOk);
+    // The three records agree field by field, which they only do when every offset is right.
+    const tarvik::test::ClassRecords records = tarvik::test::ReadClassRecords(factory3, index);
+    const PClassInfo& info = records.basic;
     EXPECT_STREQ(info.category, expected[index].category);
     EXPECT_STREQ(info.name, "ZamCompX2");
     EXPECT_EQ(info.cardinality, PClassInfo::kManyInstances);
-
-    // The three records agree field by field, which they only do when every offset is right.
-    EXPECT_EQ(BytesOf(info2.cid), BytesOf(info.cid));
-    EXPECT_EQ(BytesOf(infoW.cid), BytesOf(info.cid));
-    EXPECT_EQ(info2.cardinality, info.cardinality);
-    EXPECT_EQ(infoW.cardinality, info.cardinality);
-    EXPECT_STREQ(info2.category, info.category);
-    EXPECT_STREQ(infoW.category, info.category);
-    EXPECT_STREQ(info2.name, info.name);
-    EXPECT_EQ(std::u16string(infoW.name), u"ZamCompX2");
-    EXPECT_EQ(infoW.classFlags, info2.classFlags);
-    EXPECT_STREQ(info2.subCategories, "Fx|Dynamics|Stereo");
-    EXPECT_STREQ(infoW.subCategories, info2.subCategories);
-    EXPECT_STREQ(info2.vendor, "Damien Zammit");
-    EXPECT_EQ(std::u16string(infoW.vendor), u"Damien Zammit");
-    const std::string version = info2.version;
+    EXPECT_STREQ(records.extended.subCategories, "Fx|Dynamics|Stereo");
+    EXPECT_STREQ(records.extended.vendor, "Damien Zammit");
+    const std::string version = records.extended.version;
     EXPECT_FALSE(version.empty());
     EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
-    EXPECT_EQ(std::u16string(infoW.version), std::u16string(version.begin(), version.end()));
-    const std::string sdkVersion = info2.sdkVersion;
-    EXPECT_EQ(std::u16string(infoW.sdkVersion), std::u16string(sdkVersion.begin(), sdkVersion.end()));
 
     // Each class is created through the interface of its category.
     void* obj = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
 #include "tests/platform/vst3/BinaryVariant.h"
+#include "tests/platform/vst3/ClassRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,8 @@ namespace
 {
 using Steinberg::FUID;
 using Steinberg::TuidOrder;
-using Bytes = std::array<std::uint8_t, 16>;
-
-Bytes BytesOf(const FUID& uid)
-{
-  Bytes bytes{};
-  std::memcpy(bytes.data(), uid.data, bytes.size());
-  return bytes;
-}
+using Bytes = tarvik::test::IdBytes;
+using tarvik::test::BytesOf;
 
 struct WordsCase
 {
