@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/iplug/AAX_CIPlugParameters.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugProcessor.h"
 
 namespace iplug
 {
 
-// The plug-in base of the AAX build.
-class IPlugAAX : public IPlugAPIBase, public IPlugProcessor
+// The plug-in base of the AAX build. The object is also the AAX parameters object the host creates
+// and deletes; the host's bypass is the SDK's master bypass, none of the plug-in's parameters.
+class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugParameters
 {
 public:
   IPlugAAX(const InstanceInfo& info, const Config& config);

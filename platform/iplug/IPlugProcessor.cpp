@@ -2,31 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
-#include <string>
 
 namespace iplug
 {
-
-std::vector<ChannelIO> ParseChannelIO(const char* text)
-{
-  std::vector<ChannelIO> result;
-  std::istringstream words(text ? text : "");
-  std::string word;
-  while (words >> word)
-  {
-    const auto dash = word.find('-');
-    if (dash == std::string::npos || dash == 0 || dash + 1 == word.size())
-      continue;
-    const std::string in = word.substr(0, dash);
-    const std::string out = word.substr(dash + 1);
-    const auto isNumber = [](const std::string& s)
-    { return s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
-    if (isNumber(in) && isNumber(out))
-      result.push_back({std::stoi(in), std::stoi(out)});
-  }
-  return result;
-}
 
 IPlugProcessor::IPlugProcessor(const Config& config) : channelIOs(ParseChannelIO(config.channelIOStr)) {}
 

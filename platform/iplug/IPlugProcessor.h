@@ -1,23 +1,12 @@
 #pragma once
 
+#include "platform/iplug/ChannelIO.h"
 #include "platform/iplug/IPlugConfig.h"
 
 #include <vector>
 
 namespace iplug
 {
-
-// One channel configuration: so many input channels to so many output channels.
-struct ChannelIO
-{
-  int inputs;
-  int outputs;
-
-  bool operator==(const ChannelIO&) const = default;
-};
-
-// Parses a channel I/O text such as "1-1 2-2"; malformed entries are skipped.
-std::vector<ChannelIO> ParseChannelIO(const char* text);
 
 // The processing side of a plug-in: what the audio thread calls and the host's processing context.
 class IPlugProcessor
