@@ -30,7 +30,7 @@ std::size_t HalfbandOversampler::StorageSize(int frames) const noexcept
   return channels * static_cast<std::size_t>(frames) * static_cast<std::size_t>(2 * factor - 2);
 }
 
-void HalfbandOversampler::ResizeBuffers(int blockSize)
+void HalfbandOversampler::Reset() noexcept
 {
   for (auto& stages : upStages)
   {
@@ -46,6 +46,11 @@ void HalfbandOversampler::ResizeBuffers(int blockSize)
     stages.from8x.Reset();
     stages.from16x.Reset();
   }
+}
+
+void HalfbandOversampler::ResizeBuffers(int blockSize)
+{
+  Reset();
 
   // Release the old buffers first so that the new ones have all the room there is. This may run on the
   // audio thread, so a failed allocation must not escape: fall back to smaller pieces instead.

@@ -45,6 +45,9 @@ public:
   // halved until it fits; if not even one frame fits, Process returns silence while oversampling.
   void ResizeBuffers(int blockSize);
 
+  // Clears every filter state, as if the input had been silent forever; keeps the factor and buffers.
+  void Reset() noexcept;
+
   // Processes nFrames frames of nInChans inputs into nOutChans outputs; inputs and outputs may be the same
   // buffers. At 1x the callback runs once on the caller's own arrays. Otherwise the block is taken in
   // pieces of at most BlockCapacity() frames, and for each piece of n frames the callback runs factor

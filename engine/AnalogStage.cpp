@@ -1,5 +1,7 @@
 #include "engine/AnalogStage.h"
 
+#include "engine/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 
 namespace
 {
-
-constexpr double kDbToGain = 0.1151292546497;
 
 // Shelf pairs of the emphasis pass: boosts before the curve, the matching cuts after it.
 struct ShelfDesign
@@ -25,7 +25,8 @@ constexpr ShelfDesign kShelves[4] = {
 constexpr double kShiftedCurveOffset = 0.07576568547998053;
 constexpr double kShiftedCurveGain = 1.25458;
 
-constexpr double kLargestSample = 1e100;
+// +60 dBFS: louder input is held here, so one absurd sample costs the same recovery as one at +60 dBFS.
+constexpr double kLargestSample = 1000.0;
 
 double DrawComponentOffset()
 {
@@ -36,20 +37,20 @@ double DrawComponentOffset()
 
 // ---- DC blocker ----
 
-double AnalogStage::DcBlocker::PoleFor(double cornerHz, int rate)
+double AnalogStage::DcBlocker::PoleFor(double cornerHz, int rate) noexcept
 {
   const float share = static_cast<float>(cornerHz) / static_cast<float>(rate);
   return std::pow(2.718281828459045, -2.0 * std::numbers::pi * static_cast<double>(share));
 }
 
-void AnalogStage::DcBlocker::SetPole(double pole)
+void AnalogStage::DcBlocker::SetPole(double pole) noexcept
 {
   b = pole;
   a0 = (1.0 + pole) / 2.0;
   a1 = -(1.0 + pole) / 2.0;
 }
 
-void AnalogStage::DcBlocker::Run(double* samples, std::size_t count)
+void AnalogStage::DcBlocker::Run(double* samples, std::size_t count) noexcept
 {
   // Works on a local copy: the block may not alias the states, and the recursion stays in registers.
   DcBlocker local = *this;
@@ -61,7 +62,7 @@ void AnalogStage::DcBlocker::Run(double* samples, std::size_t count)
 
 // ---- valve ----
 
-void AnalogStage::ValveModel::Design()
+void AnalogStage::ValveModel::Design() noexcept
 {
   recordIndex = 0;
   record = GetAnalogValveTable().index[recordIndex];
@@ -73,7 +74,14 @@ void AnalogStage::ValveModel::Design()
   ratioDenominator = 820.0;
 }
 
-double AnalogStage::ValveModel::Step(double x)
+void AnalogStage::ValveModel::Clear() noexcept
+{
+  lowPassState = 0.0;
+  output = 0.0;
+  outputBlocker.Clear();
+}
+
+double AnalogStage::ValveModel::Step(double x) noexcept
 {
   lowPassState = (1.0 - lowPassF) * (x + 1e-25) + lowPassF * lowPassState;
   const double plate = record->Lookup(lowPassState - inputBias);
@@ -93,7 +101,7 @@ AnalogStage::AnalogStage(double offset) : componentOffset(offset)
   SetSampleRate(sampleRate);
 }
 
-void AnalogStage::SetSampleRate(int rate)
+void AnalogStage::SetSampleRate(int rate) noexcept
 {
   if (rate <= 0)
     return;
@@ -102,26 +110,44 @@ void AnalogStage::SetSampleRate(int rate)
   for (std::size_t s = 0; s < shelves.size(); ++s)
     shelves[s].Setup(kShelves[s].cornerHz / shelfRate, kShelves[s].gainDb, kShelves[s].slope);
 
-  const double corner = 80.0 * drive + 5.0 * componentOffset + 3.0;
-  const double pole = DcBlocker::PoleFor(corner, rate);
-  dcBlocker1.SetPole(pole);
-  dcBlocker2.SetPole(pole);
-
   valve.Design();
-  levelGain = std::exp((-0.5 * drive * headroomDb + headroomDb) * kDbToGain);
+  DesignLevel();
 }
 
-void AnalogStage::Process(double* samples, int count)
+void AnalogStage::DesignLevel() noexcept
 {
-  if (count <= 0)
+  designedDrive = drive;
+  designedHeadroomDb = headroomDb;
+  designedComponentOffset = componentOffset;
+  const double corner = 80.0 * drive + 5.0 * componentOffset + 3.0;
+  const double pole = DcBlocker::PoleFor(corner, sampleRate);
+  dcBlocker1.SetPole(pole);
+  dcBlocker2.SetPole(pole);
+  levelGain = Decibels::lin(-0.5 * drive * headroomDb + headroomDb);
+}
+
+void AnalogStage::Reset() noexcept
+{
+  dcBlocker1.Clear();
+  dcBlocker2.Clear();
+  valve.Clear();
+  for (auto& shelf : shelves)
+    shelf.Clear();
+  noiseState = NoiseState{};
+}
+
+void AnalogStage::Process(double* samples, int count) noexcept
+{
+  if (samples == nullptr || count <= 0)
     return;
+  if (drive != designedDrive || headroomDb != designedHeadroomDb || componentOffset != designedComponentOffset)
+    DesignLevel();
   const std::size_t n = static_cast<std::size_t>(count);
   const bool off = analogOff.load(std::memory_order_relaxed);
   const bool hiss = hissOn.load(std::memory_order_relaxed);
   const double gain = stageGain.load(std::memory_order_relaxed);
 
-  // The recursive filters would keep a NaN or an infinity for ever: such a sample is heard as silence,
-  // and one far beyond any audio level is held where no product inside the stage can overflow.
+  // The recursive filters would keep a NaN or an infinity for ever: such a sample is heard as silence.
   const double toHeadroom = 1.0 / levelGain;
   for (std::size_t i = 0; i < n; ++i)
   {
@@ -190,7 +216,7 @@ void AnalogStage::Process(double* samples, int count)
     }
 }
 
-void AnalogStage::Emphasis(double* samples, std::size_t count)
+void AnalogStage::Emphasis(double* samples, std::size_t count) noexcept
 {
   shelves[0].Process(count, samples, 0);
   shelves[1].Process(count, samples, 0);
@@ -200,7 +226,7 @@ void AnalogStage::Emphasis(double* samples, std::size_t count)
   shelves[3].Process(count, samples, 0);
 }
 
-void AnalogStage::AddHiss(double* samples, std::size_t count)
+void AnalogStage::AddHiss(double* samples, std::size_t count) noexcept
 {
   uint32_t s1 = noiseState.s1;
   uint32_t s2 = noiseState.s2;

@@ -13,6 +13,14 @@
 // Colours one channel in place at the host rate: lowers the level into a headroom range, removes DC,
 // saturates softly, adds a faint deterministic hiss, removes DC again, restores the level and clips at
 // full scale. Mode 0 is the plug-in's; modes 1 and 2 add an emphasis shelf pair and, in mode 2, a valve.
+//
+// Lifecycle: SetSampleRate (audio thread, inside the reset hook; also at construction) designs the filters
+// for a rate and keeps every state; Reset (audio thread) returns every state, the hiss generator included,
+// to that of a fresh stage, as if the input had been silent forever; Process (audio thread) never
+// allocates, locks or throws. hissOn, analogOff and stageGain may be written from any thread while the
+// audio thread processes. drive, headroomDb and componentOffset are set up by the owner; the values
+// derived from them (levelGain and the DC blockers' corner) are brought in step by SetSampleRate and by
+// the next Process, whatever the order of the writes.
 class AnalogStage
 {
 public:
@@ -26,9 +34,14 @@ public:
     double y1 = 0.0;
 
     // The pole for a corner at cornerHz: the corner's share of the rate is taken in single precision.
-    static double PoleFor(double cornerHz, int rate);
-    void SetPole(double pole);
-    double Step(double x)
+    static double PoleFor(double cornerHz, int rate) noexcept;
+    void SetPole(double pole) noexcept;
+    void Clear() noexcept
+    {
+      x1 = 0.0;
+      y1 = 0.0;
+    }
+    double Step(double x) noexcept
     {
       // The offset guards the recursion against denormals and cancels between consecutive samples.
       const double in = x + 1e-25;
@@ -37,7 +50,7 @@ public:
       y1 = y;
       return y;
     }
-    void Run(double* samples, std::size_t count);
+    void Run(double* samples, std::size_t count) noexcept;
   };
 
   // Mode 2's triode: an input low-pass, the transfer curve of one valve table record around its bias
@@ -56,8 +69,9 @@ public:
     double ratioDenominator = 820.0;
     const AnalogValveRecord* record = nullptr;
 
-    void Design();
-    double Step(double x);
+    void Design() noexcept;
+    void Clear() noexcept;
+    double Step(double x) noexcept;
   };
 
   struct NoiseState
@@ -75,11 +89,16 @@ public:
   AnalogStage& operator=(const AnalogStage&) = delete;
 
   // Redesigns every filter for rate and recomputes the level gain; keeps all filter, valve and noise
-  // states. A rate that is not positive is ignored.
-  void SetSampleRate(int rate);
+  // states. A rate that is not positive is ignored. audio thread
+  void SetSampleRate(int rate) noexcept;
 
-  // Processes one channel block in place.
-  void Process(double* samples, int count);
+  // Clears every filter, valve and noise state. audio thread
+  void Reset() noexcept;
+
+  // Processes one channel block in place; no buffer or count <= 0 does nothing. A non-finite sample is
+  // taken as silence and a finite one is held within +-1000 (+60 dBFS), so that no sample can leave the
+  // recursive filters carrying more than one at +60 dBFS would. audio thread
+  void Process(double* samples, int count) noexcept;
 
   // The soft saturation curve: odd, monotonic, below 1 in magnitude, c(1) about 0.76.
   static double Curve(double x)
@@ -116,6 +135,12 @@ private:
   static_assert(std::atomic<double>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
                 "settings shared with the audio thread must not lock");
 
-  void Emphasis(double* samples, std::size_t count);
-  void AddHiss(double* samples, std::size_t count);
+  void DesignLevel() noexcept;
+  void Emphasis(double* samples, std::size_t count) noexcept;
+  void AddHiss(double* samples, std::size_t count) noexcept;
+
+  // The values levelGain and the DC blockers were last designed for.
+  double designedDrive = 0.0;
+  double designedHeadroomDb = 0.0;
+  double designedComponentOffset = 0.0;
 };

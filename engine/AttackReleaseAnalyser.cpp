@@ -105,6 +105,15 @@ void AttackReleaseAnalyser::Evaluate(double magnitude)
   previousCrest = crest;
 }
 
+void AttackReleaseAnalyser::Reset() noexcept
+{
+  EmptyQueues();
+  previousCrest = 0.0;
+  riseTimer = 0.0;
+  fallTimer = 0.0;
+  resetRequested = false;
+}
+
 void AttackReleaseAnalyser::EmptyQueues()
 {
   magnitudes.Clear();

@@ -17,9 +17,12 @@ public:
   // Longest window, far above any host rate; it only bounds the memory that a bogus rate could ask for.
   static constexpr int kMaxWindowLength = 1 << 22;
 
-  // A window below one frame is taken as one frame. A rate below one frame per second leaves the
-  // timers at zero, so nothing is ever recorded.
+  // Setup, the only place that allocates. A window below one frame is taken as one frame. A rate below
+  // one frame per second leaves the timers at zero, so nothing is ever recorded.
   AttackReleaseAnalyser(int sampleRate, int windowLength);
+
+  // Forgets everything: window, lists, crest factor, timers and any reset request, as if freshly built.
+  void Reset() noexcept;
 
   // Consumes one block: the average of channels 0 … channelCount − 1, frame by frame. Never allocates.
   void Feed(const double* const* channels, int channelCount, int frames);

@@ -1,6 +1,6 @@
 #include "engine/AutoGainBase.h"
 
-#include "engine/GainComputer.h"
+#include "engine/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +13,17 @@ constexpr double kMaxLearnedGainDb = 30.0;
 
 void AutoGainBase::Process(double* const* channels, int frames) noexcept
 {
+  if (restartPending.exchange(false))
+  {
+    ApplyRestart();
+  }
   Measure(channels, frames);
   level = GetLevel();
+  const double measured = level;
 
   if (alwaysLearn && !nearPeakSeen)
   {
-    const double relative = level / peakLevel;
+    const double relative = measured / peakLevel;
     if (0.8 < relative && relative < 1.2)
     {
       nearPeakSeen = true;
@@ -26,10 +31,10 @@ void AutoGainBase::Process(double* const* channels, int frames) noexcept
     }
   }
 
-  if ((level > peakLevel || alwaysLearn) && level >= gateLevel)
+  if ((measured > peakLevel || alwaysLearn) && measured >= gateLevel)
   {
-    peakLevel = level;
-    targetGain = std::exp(std::min(kMaxLearnedGainDb, targetLevel - level) * GainComputer::kDbToGain);
+    peakLevel = measured;
+    targetGain = Decibels::lin(std::min(kMaxLearnedGainDb, targetLevel - measured));
   }
 
   if (frames <= 0)
@@ -60,11 +65,24 @@ void AutoGainBase::Process(double* const* channels, int frames) noexcept
 
 void AutoGainBase::RestartLearning() noexcept
 {
+  restartPending = true;
+}
+
+void AutoGainBase::ApplyRestart() noexcept
+{
   targetGain = 1.0;
   peakLevel = -100.0;
   currentGain = 1.0;
   gainSmoother.state = 0.0;
-  Reset();
+  ClearMeasurement();
+}
+
+void AutoGainBase::Reset() noexcept
+{
+  restartPending = false;
+  ApplyRestart();
+  level = -120.0;
+  nearPeakSeen = false;
 }
 
 void AutoGainBase::Prepare(int rate) noexcept
@@ -73,6 +91,6 @@ void AutoGainBase::Prepare(int rate) noexcept
   gainSmoother.sampleRate = rate;
   gainSmoother.attackCoef = EnvelopeFollower::Pole(rate * kSmootherSeconds);
   gainSmoother.releaseCoef = gainSmoother.attackCoef;
-  SetSampleRate(rate);
-  RestartLearning();
+  SetMeasurementRate(rate);
+  Reset();
 }

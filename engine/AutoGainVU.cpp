@@ -1,6 +1,6 @@
 #include "engine/AutoGainVU.h"
 
-#include "engine/GainComputer.h"
+#include "engine/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,11 +36,11 @@ double AutoGainVU::Measure(const double* const* channels, int frames) noexcept
     vuFollower.Step(std::fabs(peakFollower.state));
     m = std::max(m, vuFollower.state);
   }
-  level = GainComputer::LevelDb(m) + levelOffsetDb;
+  level = Decibels::LevelDb(m) + levelOffsetDb;
   return level;
 }
 
-void AutoGainVU::SetSampleRate(int rate) noexcept
+void AutoGainVU::SetMeasurementRate(int rate) noexcept
 {
   peakFollower.sampleRate = rate;
   vuFollower.sampleRate = rate;
@@ -53,7 +53,7 @@ void AutoGainVU::SetSampleRate(int rate) noexcept
   vuFollower.releaseCoef = pole;
 }
 
-void AutoGainVU::Reset() noexcept
+void AutoGainVU::ClearMeasurement() noexcept
 {
   peakFollower.state = 0.0;
   vuFollower.state = 0.0;

@@ -9,8 +9,8 @@ class AutoGainVU final : public AutoGainBase
 {
 public:
   double Measure(const double* const* channels, int frames) noexcept override;
-  void SetSampleRate(int rate) noexcept override;
-  void Reset() noexcept override;
+  void SetMeasurementRate(int rate) noexcept override;
+  void ClearMeasurement() noexcept override;
 
   const EnvelopeFollower& PeakFollower() const noexcept { return peakFollower; }
   const EnvelopeFollower& VuFollower() const noexcept { return vuFollower; }

@@ -1,5 +1,7 @@
 #include "engine/CompressorChannel.h"
 
+#include "engine/Decibels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,7 +9,23 @@
 
 namespace
 {
-constexpr double k = GainComputer::kDbToGain;
+constexpr double k = Decibels::k;
+
+// Detector magnitudes are held at +60 dBFS. No audio comes near it, and beyond it the envelope would take
+// ever longer to fall back: a single 1e308 sample would keep the channel shut for half an hour. Held here,
+// one sample of any size is followed by the same recovery as one at +60 dBFS.
+constexpr double kLargestDetectorInput = 1000.0;
+// Envelope values below this are 0: far below what reaches the curve (the threshold adds at least 3e-3),
+// and it keeps a decaying envelope from settling on subnormal numbers, which are slow to compute with.
+constexpr double kSmallestEnvelope = 1e-30;
+
+// The magnitude that the followers see for an input sample: non-finite input counts as silence.
+double DetectorMagnitude(double x) noexcept
+{
+  const double magnitude = std::fabs(x);
+  return magnitude <= kLargestDetectorInput ? magnitude
+                                            : (magnitude <= std::numeric_limits<double>::max() ? kLargestDetectorInput : 0.0);
+}
 
 struct RatioSetting
 {
@@ -17,7 +35,7 @@ struct RatioSetting
   double kneeOffsetDb; // always minus half the knee width: the knee starts at the lower knee bound
 };
 
-constexpr std::array<RatioSetting, CompressorChannel::kRatioCount> kRatios{{
+constexpr std::array<RatioSetting, kCompressorRatioCount> kRatios{{
     {1.8, 2, 8.0, -4.0},
     {3.4, 4, 1.4, -0.7},
     {9.5, 11, 1.6, -0.8},
@@ -29,7 +47,7 @@ struct AttackSetting
   double autoReleaseBlend;
 };
 
-constexpr std::array<AttackSetting, CompressorChannel::kAttackCount> kAttacks{{
+constexpr std::array<AttackSetting, kCompressorAttackCount> kAttacks{{
     {0.01, 0.7},
     {0.02, 0.68},
     {0.04, 0.61},
@@ -38,7 +56,7 @@ constexpr std::array<AttackSetting, CompressorChannel::kAttackCount> kAttacks{{
     {1.0, 0.17},
 }};
 
-constexpr std::array<double, CompressorChannel::kAutoReleaseIndex> kReleaseValues{0.01, 0.06, 0.13, 0.4};
+constexpr std::array<double, kCompressorAutoReleaseIndex> kReleaseValues{0.01, 0.06, 0.13, 0.4};
 
 double AttackMsFor(double attackValue)
 {
@@ -157,9 +175,15 @@ void CompressorChannel::SetAttackValue(double a) noexcept
 
 void CompressorChannel::SetRatioValue(double r) noexcept
 {
-  // The exponent is r x 1.2 truncated; a ratio whose exponent no int can hold is refused.
+  // The exponent is r x 1.2 truncated. A ratio of 0 or below, or so small that 1 / r overflows, would
+  // make the curve's slope infinite and the gain NaN; a ratio whose exponent no int can hold is refused
+  // as well. NaN fails the first test.
+  if (!(r > 0.0) || !std::isfinite(1.0 / r))
+  {
+    return;
+  }
   const double exponent = std::trunc(r * 1.2);
-  if (!(std::fabs(exponent) <= std::numeric_limits<int>::max()))
+  if (!(exponent <= std::numeric_limits<int>::max()))
   {
     return;
   }
@@ -180,9 +204,22 @@ void CompressorChannel::SetReleaseValue(double r) noexcept
   }
 }
 
+double CompressorChannel::MinGainDb() const noexcept
+{
+  return Decibels::LevelDb(minGain);
+}
+
+void CompressorChannel::Reset() noexcept
+{
+  mainFollower.state = 0.0;
+  slowFollower.state = 0.0;
+  gain = 1.0;
+  minGain = 1.0;
+}
+
 double CompressorChannel::DetectorStep(double x) noexcept
 {
-  const double magnitude = std::fabs(x);
+  const double magnitude = DetectorMagnitude(x);
   mainFollower.Step(magnitude);
   slowFollower.Step(magnitude);
   if (autoRelease)
@@ -193,17 +230,20 @@ double CompressorChannel::DetectorStep(double x) noexcept
 }
 
 // The loop is one dependency chain per sample (this sample's gain scales the next detector input), so its
-// speed is the latency of that chain. Compared with the formulas as written it
-//  - skips the rectifier's exponentials where they cannot matter: a detector magnitude at or below the knee
-//    start always rectifies to 0, and from 0.4 up d tanh(50 d) rounds to |d| (e^-40 is below the rounding
-//    step of 1);
-//  - writes d / (1 + e^-100d) - d / (1 + e^100d) as |d| (1 - e) / (1 + e) with e = e^-100|d|: one
+// speed is the latency of that chain. The reference model in tests/engine/CompressorReference.h evaluates
+// the per-sample formulas directly; this loop differs from it where the result cannot change by more than
+// a few rounding steps (the tests bound the drift at 1e-12 relative):
+//  - it skips the rectifier's exponentials where they cannot matter: a detector magnitude at or below the
+//    knee start always rectifies to 0, and from 0.4 up d tanh(50 d) rounds to |d| (e^-40 is below the
+//    rounding step of 1);
+//  - it writes d / (1 + e^-100d) - d / (1 + e^100d) as |d| (1 - e) / (1 + e) with e = e^-100|d|: one
 //    exponential instead of two;
-//  - folds the ratio's integer power into the curve's final exponential, exp(g k)^n = exp(g k n), and the
-//    knee's division into a factor;
-//  - uses only the curve's positive side, which is the only one the envelope (never negative) can reach;
-//  - keeps the state in locals, since the samples might otherwise alias it.
-// Each change moves results by a few rounding steps at most; the tests bound the drift at 1e-12 relative.
+//  - it folds the ratio's integer power into the curve's final exponential, exp(g k)^n = exp(g k n), and
+//    the knee's division into a factor;
+//  - it uses only the curve's positive side, which is the only one the envelope (never negative) reaches;
+//  - it keeps the state in locals, since the samples might otherwise alias it.
+// Bad input stays contained: a non-finite sample is heard, and passed on, as silence; the detector holds
+// magnitudes at kLargestDetectorInput; envelopes that have decayed below kSmallestEnvelope are 0.
 void CompressorChannel::Process(double* samples, int count) noexcept
 {
   if (samples == nullptr)
@@ -224,35 +264,46 @@ void CompressorChannel::Process(double* samples, int count) noexcept
   const double gainScale = k * gainExponent;
   const bool blended = autoRelease;
   const double blend = autoReleaseBlend;
+  const double mainAttack = mainFollower.attackCoef;
+  const double mainRelease = mainFollower.releaseCoef;
+  const double slowAttack = slowFollower.attackCoef;
+  const double slowRelease = slowFollower.releaseCoef;
 
-  EnvelopeFollower main = mainFollower;
-  EnvelopeFollower slow = slowFollower;
+  double main = mainFollower.state;
+  double slow = slowFollower.state;
   double g = gain;
   double smallest = minGain;
 
   for (int i = 0; i < count; ++i)
   {
-    const double x = samples[i];
-    const double magnitude = std::fabs(x * g * detectorGain);
+    double x = samples[i];
+    if (!(std::fabs(x) <= std::numeric_limits<double>::max())) // NaN fails too
+    {
+      x = 0.0;
+    }
+    const double magnitude = std::min(std::fabs(x * g * detectorGain), kLargestDetectorInput);
     double r = 0.0;
-    if (magnitude > kneeStart) // false for NaN
+    if (magnitude > kneeStart)
     {
       if (magnitude < kRoundedCornerEnd)
       {
         const double e = std::exp(-100.0 * magnitude);
         r = std::max(0.0, magnitude * (1.0 - e) / (1.0 + e) - kneeStart);
       }
-      else if (magnitude <= std::numeric_limits<double>::max())
+      else
       {
         r = magnitude - kneeStart;
       }
     }
-    main.Step(r);
-    slow.Step(r);
-    const double envelope = blended ? main.state * blend + slow.state * (1.0 - blend) : main.state;
+    const double cm = r > main ? mainAttack : mainRelease;
+    main = (1.0 - cm) * r + cm * main;
+    main = main < kSmallestEnvelope ? 0.0 : main;
+    const double cs = r > slow ? slowAttack : slowRelease;
+    slow = (1.0 - cs) * r + cs * slow;
+    slow = slow < kSmallestEnvelope ? 0.0 : slow;
+    const double envelope = blended ? main * blend + slow * (1.0 - blend) : main;
 
-    const double level =
-        std::log(std::max(GainComputer::kLevelFloor, envelope + thresholdLinear)) * GainComputer::kGainToDb;
+    const double level = std::log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear)) * Decibels::kGainToDb;
     double curveDb = 0.0;
     if (hasKnee && kneeLower < level && level < kneeUpper)
     {
@@ -268,8 +319,8 @@ void CompressorChannel::Process(double* samples, int count) noexcept
     samples[i] = x * g;
   }
 
-  mainFollower.state = main.state;
-  slowFollower.state = slow.state;
+  mainFollower.state = main;
+  slowFollower.state = slow;
   gain = g;
   minGain = smallest;
 }

@@ -1,5 +1,7 @@
 #include "engine/GainComputer.h"
 
+#include "engine/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,12 +23,6 @@ double CurveDb(double levelDb, double thresholdDb, double kneeWidth, double knee
   return 0.0;
 }
 } // namespace
-
-double GainComputer::LevelDb(double x) noexcept
-{
-  // std::max keeps its first argument when the second is NaN, so NaN reads as the floor.
-  return std::log(std::max(kLevelFloor, std::fabs(x))) * kGainToDb;
-}
 
 void GainComputer::SetRatioSlope(double newRatio) noexcept
 {
@@ -68,12 +64,12 @@ double GainComputer::GainAtLevel(double levelDb, bool negativeSide) const noexce
                                           kneeUpperNegative, slope)
                                 : CurveDb(levelDb, thresholdPositiveDb, kneeWidthPositive, kneeLowerPositive,
                                           kneeUpperPositive, slope);
-  return std::exp(g * kDbToGain);
+  return Decibels::lin(g);
 }
 
 double GainComputer::ComputeGain(double x) const noexcept
 {
-  return GainAtLevel(LevelDb(x), x < 0.0);
+  return GainAtLevel(Decibels::LevelDb(x), x < 0.0);
 }
 
 void GainComputer::ProcessBuffer(double* samples, int count) noexcept
@@ -83,7 +79,7 @@ void GainComputer::ProcessBuffer(double* samples, int count) noexcept
   {
     const double s = samples[i] - inputOffset;
     // The side test here is "s >= 0", so a NaN sample takes the negative settings.
-    const double gain = GainAtLevel(LevelDb(s), !(s >= 0.0));
+    const double gain = GainAtLevel(Decibels::LevelDb(s), !(s >= 0.0));
     if (gain < bufferMinGain)
     {
       bufferMinGain = gain;

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "engine/Relaxed.h"
+
 // Soft-knee static curve of the compressor: maps a linear level to a linear gain. Non-negative and
 // negative inputs have their own threshold and knee; the compressor only ever feeds non-negative levels.
 class GainComputer
 {
 public:
-  // linear = exp(dB x kDbToGain); kDbToGain is ln(10) / 20 to 13 digits, and the rounding is part of the
-  // sound, so it is kept as written rather than computed.
-  static constexpr double kDbToGain = 0.1151292546497;
-  static constexpr double kGainToDb = 8.685889638065037;
-  static constexpr double kLevelFloor = 1e-9; // -180 dB
-
-  // ln(max(1e-9, |x|)) x 8.685889638065037: a reading in dB, NaN reading as the floor.
-  static double LevelDb(double x) noexcept;
-
+  // The settings may be rewritten from another thread while the audio thread reads them (see Relaxed).
   void SetRatioSlope(double newRatio) noexcept;
   void SetThresholdPositive(double dB) noexcept;
   void SetThresholdNegative(double dB) noexcept;
@@ -42,16 +36,16 @@ public:
 private:
   double GainAtLevel(double levelDb, bool negativeSide) const noexcept;
 
-  double thresholdPositiveDb = 0.0;
-  double thresholdNegativeDb = 0.0;
-  double kneeLowerPositive = -3.0;
-  double kneeUpperPositive = 3.0;
-  double kneeLowerNegative = -3.0;
-  double kneeUpperNegative = 3.0;
-  double kneeWidthPositive = 6.0;
-  double kneeWidthNegative = 6.0;
-  double ratio = 1.0;
-  double slope = 1.0; // 1 - 1 / ratio once a ratio is set; a hard limiter's slope until then
+  Relaxed<double> thresholdPositiveDb = 0.0;
+  Relaxed<double> thresholdNegativeDb = 0.0;
+  Relaxed<double> kneeLowerPositive = -3.0;
+  Relaxed<double> kneeUpperPositive = 3.0;
+  Relaxed<double> kneeLowerNegative = -3.0;
+  Relaxed<double> kneeUpperNegative = 3.0;
+  Relaxed<double> kneeWidthPositive = 6.0;
+  Relaxed<double> kneeWidthNegative = 6.0;
+  Relaxed<double> ratio = 1.0;
+  Relaxed<double> slope = 1.0; // 1 - 1 / ratio once a ratio is set; a hard limiter's slope until then
   double bufferMinGain = 1.0;
   double inputOffset = 1e-10;
 };

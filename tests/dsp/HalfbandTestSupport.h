@@ -109,7 +109,8 @@ inline std::vector<double> WithoutTail(std::vector<double> h, double floor)
   return h;
 }
 
-// The all-pass recurrence in plain scalar form, section by section as written down.
+// The all-pass recurrence w = (v - y) c + x in plain scalar form, one section after another, with no vector
+// lanes: the stages' two-lane kernels must give exactly its samples.
 class ReferenceChains
 {
 public:

@@ -350,21 +350,21 @@ TEST(AutoGain, RelearnsOnlyOnAHigherPeak)
 
   // The same block from rest reads the same level: not a new peak, so the new target is not applied.
   meter.targetLevel = 3.0;
-  meter.Reset();
+  meter.ClearMeasurement();
   Buffers again = Buffers::Constant(2, 4800, 0.2);
   Feed(meter, again);
   EXPECT_EQ(meter.GetLevel(), peak);
   EXPECT_EQ(meter.TargetGain(), learned);
 
   // A quieter block never lowers the peak.
-  meter.Reset();
+  meter.ClearMeasurement();
   Buffers quieter = Buffers::Constant(2, 4800, 0.1);
   Feed(meter, quieter);
   EXPECT_EQ(meter.PeakLevel(), peak);
   EXPECT_EQ(meter.TargetGain(), learned);
 
   // A slightly louder one is a new peak.
-  meter.Reset();
+  meter.ClearMeasurement();
   Buffers louder = Buffers::Constant(2, 4800, 0.2 * (1 + 1e-9));
   Feed(meter, louder);
   EXPECT_GT(meter.PeakLevel(), peak);
@@ -379,7 +379,11 @@ TEST(AutoGain, RestartForgetsTheLearnedGainAndStartsTheSmootherFromZero)
   Feed(meter, loud);
   ASSERT_LT(meter.CurrentGain(), 0.5);
 
+  // The restart may come from another thread: it takes effect at the start of the next block, here an
+  // empty one, which measures (below the gate) but moves no smoother.
   meter.RestartLearning();
+  EXPECT_LT(meter.CurrentGain(), 0.5);
+  meter.Process(nullptr, 0);
   EXPECT_EQ(meter.CurrentGain(), 1.0);
   EXPECT_EQ(meter.TargetGain(), 1.0);
   EXPECT_EQ(meter.PeakLevel(), -100.0);
@@ -448,7 +452,7 @@ TEST(AutoGain, AlwaysLearnSkipsTheFirstBlockNearThePeakThenLearnsEveryBlock)
   ASSERT_EQ(peak, meter.GetLevel());
 
   // Within 0.8 ... 1.2 times the peak level (a level in dB): marked, then nothing else happens.
-  meter.Reset();
+  meter.ClearMeasurement();
   Buffers near = Buffers::Constant(2, 4800, 0.5);
   Feed(meter, near);
   ASSERT_GT(meter.GetLevel() / peak, 0.8);
@@ -459,7 +463,7 @@ TEST(AutoGain, AlwaysLearnSkipsTheFirstBlockNearThePeakThenLearnsEveryBlock)
   EXPECT_EQ(meter.GainSmoother().state, smoother);
 
   // From now on every block at or above the gate is learned, a quieter one too.
-  meter.Reset();
+  meter.ClearMeasurement();
   Buffers quieter = Buffers::Constant(2, 4800, 0.05);
   Feed(meter, quieter);
   EXPECT_LT(meter.PeakLevel(), peak);

@@ -349,9 +349,8 @@ TEST(CompressorChannelProcess, CurrentGainIsTheLastSamplesGainAndMinGainTheSmall
   EXPECT_EQ(channel.MinGain(), channel.CurrentGain());
 }
 
-// A non-finite sample comes out non-finite but reaches the detector as silence, so it cannot poison the
-// envelopes: everything after it is as if a zero had been there.
-TEST(CompressorChannelProcess, NonFiniteSamplesLeaveTheDetectorAsSilenceWould)
+// A non-finite sample is heard, and passed on, as silence: everything is as if a zero had been there.
+TEST(CompressorChannelProcess, NonFiniteSamplesAreSilence)
 {
   constexpr int kRate = 48000;
   const double inf = std::numeric_limits<double>::infinity();
@@ -372,17 +371,7 @@ TEST(CompressorChannelProcess, NonFiniteSamplesLeaveTheDetectorAsSilenceWould)
     std::vector<double> outDirty = dirty;
     a.Process(outClean.data(), static_cast<int>(outClean.size()));
     b.Process(outDirty.data(), static_cast<int>(outDirty.size()));
-    for (size_t i = 0; i < clean.size(); ++i)
-    {
-      if (std::isfinite(dirty[i]))
-      {
-        ASSERT_EQ(outDirty[i], outClean[i]) << i;
-      }
-      else
-      {
-        EXPECT_FALSE(std::isfinite(outDirty[i])) << i;
-      }
-    }
+    EXPECT_EQ(outDirty, outClean);
     EXPECT_EQ(a.CurrentGain(), b.CurrentGain());
   }
 }

@@ -1,260 +1,258 @@
+// The settings a caller can make, judged by what the channel then does: its output against the
+// independent reference model of tests/engine/CompressorReference.h, given the settings that the calls
+// should have produced.
 #include "engine/CompressorChannel.h"
 
 #include "tests/engine/CompressorReference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
-using reference::kAttackRows;
-using reference::kRatioRows;
-using reference::kReleaseRows;
+using reference::Settings;
+using reference::TableSettings;
 
-double Pole(double rate, double ms)
+// Steps, bursts of noise and silences from below the knee start to above full scale, long enough for the
+// attack and the release of every table entry to show.
+std::vector<double> Programme(int rate)
 {
-  return std::exp(-1.0 / (rate * ms / 1000.0));
-}
-double AttackMs(double value)
-{
-  return 127 * value + 0.3854;
-}
-double SlowAttackMs(double value)
-{
-  return 11000 * value + 5.576;
-}
-
-// Everything a setter may touch, for "nothing changed" comparisons.
-struct Snapshot
-{
-  double ratio, attackValue, releaseValue, attackMs, releaseMs, blend;
-  int exponent;
-  double thresholdDb, thresholdLin, kneeWidthDb, kneeStartLin;
-  bool autoRelease;
-  double mainAttack, mainRelease, slowAttack, slowRelease;
-  double slope, kneeLower, kneeUpper, kneeLowerNegative, kneeUpperNegative;
-
-  explicit Snapshot(const CompressorChannel& c)
-      : ratio(c.Ratio()), attackValue(c.AttackValue()), releaseValue(c.ReleaseValue()),
-        attackMs(c.AttackMs()), releaseMs(c.ReleaseMs()), blend(c.AutoReleaseBlend()),
-        exponent(c.GainExponent()), thresholdDb(c.ThresholdDb()), thresholdLin(c.ThresholdLin()),
-        kneeWidthDb(c.KneeWidthDb()), kneeStartLin(c.KneeStartLin()), autoRelease(c.AutoRelease()),
-        mainAttack(c.MainFollower().attackCoef), mainRelease(c.MainFollower().releaseCoef),
-        slowAttack(c.SlowFollower().attackCoef), slowRelease(c.SlowFollower().releaseCoef),
-        slope(c.Curve().Slope()), kneeLower(c.Curve().KneeLowerPositive()),
-        kneeUpper(c.Curve().KneeUpperPositive()), kneeLowerNegative(c.Curve().KneeLowerNegative()),
-        kneeUpperNegative(c.Curve().KneeUpperNegative())
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::vector<double> out;
+  for (double amplitude : {0.01, 0.3, 1.5, 0.05})
   {
+    for (int i = 0; i < rate / 100; ++i)
+      out.push_back(amplitude * (i % 2 ? 1.0 : -1.0));
+    for (int i = 0; i < rate / 100; ++i)
+      out.push_back(amplitude * noise(random));
+    out.insert(out.end(), rate / 50, 0.0);
   }
-  bool operator==(const Snapshot&) const = default;
-};
+  return out;
+}
 
-class AtRate : public testing::TestWithParam<int>
+double RelativeDifference(double a, double b)
 {
-};
+  return a == b ? 0.0 : std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b));
+}
+
+// Runs a copy of the channel and the reference over the programme; returns the worst relative difference.
+double WorstDifference(const CompressorChannel& channel, const Settings& settings)
+{
+  CompressorChannel copy = channel;
+  reference::Compressor exact(settings);
+  std::vector<double> samples = Programme(settings.rate);
+  std::vector<double> expected = samples;
+  for (double& x : expected)
+    x = exact.Process(x);
+  copy.Process(samples.data(), static_cast<int>(samples.size()));
+  double worst = 0.0;
+  for (size_t i = 0; i < samples.size(); ++i)
+    worst = std::max(worst, RelativeDifference(samples[i], expected[i]));
+  return worst;
+}
+
+std::vector<double> Output(const CompressorChannel& channel, int rate)
+{
+  CompressorChannel copy = channel;
+  std::vector<double> samples = Programme(rate);
+  copy.Process(samples.data(), static_cast<int>(samples.size()));
+  return samples;
+}
 
 // The plug-in builds its channels at 44100 Hz and moves them to the oversampled rate on reset, so every
-// coefficient must follow a later SetSampleRate as well as a setter made at the final rate.
-TEST_P(AtRate, AttackTableGivesOnePoleCoefficientsOfItsTimes)
+// table entry must take effect whether the rate comes before the settings or after them.
+class EveryTableEntry : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(EveryTableEntry, CompressesAsTheReferenceWithTheRateSetBeforeOrAfter)
 {
   const int rate = GetParam();
-  for (size_t i = 0; i < kAttackRows.size(); ++i)
-  {
-    for (bool rateFirst : {true, false})
-    {
-      CompressorChannel channel;
-      channel.SetSampleRate(rateFirst ? rate : 44100);
-      channel.SetAttack(static_cast<int>(i));
-      channel.SetSampleRate(rate);
-      const double ms = AttackMs(kAttackRows[i].value);
-      EXPECT_DOUBLE_EQ(channel.AttackMs(), ms);
-      EXPECT_DOUBLE_EQ(channel.MainFollower().attackCoef, Pole(rate, ms)) << i;
-    }
-  }
+  for (bool rateLast : {false, true})
+    for (int ratio = 0; ratio < CompressorChannel::kRatioCount; ++ratio)
+      for (int attack = 0; attack < CompressorChannel::kAttackCount; ++attack)
+        for (int release = 0; release < CompressorChannel::kReleaseCount; ++release)
+        {
+          CompressorChannel channel;
+          channel.SetSampleRate(rateLast ? 44100 : rate);
+          channel.SetThreshold(-24.0);
+          channel.SetRatio(ratio);
+          channel.SetRelease(release);
+          channel.SetAttack(attack);
+          channel.SetSampleRate(rate);
+          EXPECT_LE(WorstDifference(channel, TableSettings(rate, -24.0, ratio, attack, release)), 1e-12)
+              << "rate last " << rateLast << " ratio " << ratio << " attack " << attack << " release "
+              << release;
+        }
 }
 
-TEST_P(AtRate, ReleaseTableGivesOnePoleCoefficientsOfItsTimes)
+INSTANTIATE_TEST_SUITE_P(Rates, EveryTableEntry, testing::Values(44100, 96000, 384000),
+                         [](const testing::TestParamInfo<int>& rate) { return std::to_string(rate.param); });
+
+// The ratio's knee follows a later threshold: the rectifier's offset and the curve move together.
+TEST(CompressorChannelSettings, ThresholdSetAfterTheRatioMovesTheKneeWithIt)
 {
-  const int rate = GetParam();
-  for (size_t i = 0; i < kReleaseRows.size(); ++i)
+  constexpr int kRate = 48000;
+  for (int ratio = 0; ratio < CompressorChannel::kRatioCount; ++ratio)
   {
     CompressorChannel channel;
-    channel.SetSampleRate(44100);
-    channel.SetRelease(static_cast<int>(i));
-    channel.SetSampleRate(rate);
-    EXPECT_NEAR(channel.ReleaseMs(), kReleaseRows[i].ms, 1e-12);
-    EXPECT_NEAR(channel.MainFollower().releaseCoef, Pole(rate, kReleaseRows[i].ms), 1e-15) << i;
-    EXPECT_FALSE(channel.AutoRelease());
+    channel.SetSampleRate(kRate);
+    channel.SetThreshold(0.0);
+    channel.SetRatio(ratio);
+    channel.SetRelease(2);
+    channel.SetAttack(1);
+    channel.SetThreshold(-37.3);
+    EXPECT_LE(WorstDifference(channel, TableSettings(kRate, -37.3, ratio, 1, 2)), 1e-12) << ratio;
   }
 }
 
-TEST_P(AtRate, AutomaticReleaseUsesLongReleasesAndTheSlowAttackOfTheAttackSetting)
+TEST(CompressorChannelSettings, IndicesOutsideTheTablesChangeNothingButReleaseLeavesAutomaticRelease)
 {
-  const int rate = GetParam();
-  for (size_t i = 0; i < kAttackRows.size(); ++i)
-  {
-    CompressorChannel channel;
-    channel.SetSampleRate(44100);
-    channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-    channel.SetAttack(static_cast<int>(i));
-    channel.SetSampleRate(rate);
-    EXPECT_TRUE(channel.AutoRelease());
-    EXPECT_DOUBLE_EQ(channel.MainFollower().attackCoef, Pole(rate, AttackMs(kAttackRows[i].value)));
-    EXPECT_DOUBLE_EQ(channel.SlowFollower().attackCoef, Pole(rate, SlowAttackMs(kAttackRows[i].value)));
-    EXPECT_DOUBLE_EQ(channel.MainFollower().releaseCoef, std::exp(-1.0 / (rate * 2.8)));
-    EXPECT_DOUBLE_EQ(channel.SlowFollower().releaseCoef, std::exp(-1.0 / (rate * 6.2)));
-    EXPECT_DOUBLE_EQ(channel.AutoReleaseBlend(), kAttackRows[i].blend);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(CompressorChannel, AtRate, testing::Values(44100, 96000, 176400, 384000));
-
-TEST(CompressorChannel, RatioTableSetsRatioExponentKneeAndKneeStart)
-{
-  for (double threshold : {-37.3, 0.0})
-  {
-    for (size_t i = 0; i < kRatioRows.size(); ++i)
-    {
-      CompressorChannel channel;
-      channel.SetThreshold(threshold);
-      channel.SetRatio(static_cast<int>(i));
-      const auto& row = kRatioRows[i];
-      EXPECT_EQ(channel.Ratio(), row.ratio);
-      EXPECT_EQ(channel.GainExponent(), row.exponent);
-      EXPECT_EQ(channel.KneeWidthDb(), row.kneeWidthDb);
-      EXPECT_DOUBLE_EQ(channel.Curve().Slope(), 1 - 1 / row.ratio);
-      EXPECT_DOUBLE_EQ(channel.Curve().KneeLowerPositive(), threshold - row.kneeWidthDb / 2);
-      EXPECT_DOUBLE_EQ(channel.Curve().KneeUpperNegative(), threshold + row.kneeWidthDb / 2);
-      // The rectifier's offset is the lower knee bound in linear terms...
-      const double kneeStart = std::pow(10.0, (threshold - row.kneeWidthDb / 2) / 20);
-      EXPECT_NEAR(channel.KneeStartLin(), kneeStart, 1e-12 * kneeStart);
-      // ...and stays so when the threshold moves after the ratio was chosen.
-      channel.SetThreshold(threshold - 6.0);
-      EXPECT_NEAR(channel.KneeStartLin(), kneeStart / std::pow(10.0, 6.0 / 20), 1e-12 * kneeStart);
-      EXPECT_NEAR(channel.ThresholdLin(), std::pow(10.0, (threshold - 6) / 20), 1e-12);
-      EXPECT_DOUBLE_EQ(channel.Curve().KneeUpperPositive(), threshold - 6 + row.kneeWidthDb / 2);
-    }
-  }
-}
-
-TEST(CompressorChannel, IndicesOutsideTheTablesChangeNothingButReleaseLeavesAutomaticRelease)
-{
+  constexpr int kRate = 96000;
   CompressorChannel channel;
-  channel.SetSampleRate(96000);
+  channel.SetSampleRate(kRate);
   channel.SetThreshold(-20.0);
   channel.SetRatio(1);
   channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
   channel.SetAttack(2);
-  const Snapshot before(channel);
+  const std::vector<double> before = Output(channel, kRate);
 
   for (int index : {-1, 3, 1000, std::numeric_limits<int>::min()})
-  {
     channel.SetRatio(index);
-    EXPECT_TRUE(Snapshot(channel) == before) << "ratio " << index;
-  }
   for (int index : {-1, 6, std::numeric_limits<int>::max()})
-  {
     channel.SetAttack(index);
-    EXPECT_TRUE(Snapshot(channel) == before) << "attack " << index;
-  }
+  EXPECT_EQ(Output(channel, kRate), before);
 
+  // Leaving: the release pole comes from the stored release value, never set here, so 0.
   channel.SetRelease(7);
-  EXPECT_FALSE(channel.AutoRelease());
-  EXPECT_DOUBLE_EQ(channel.MainFollower().releaseCoef, Pole(96000, 564 * 0.0 + 84.6));
-  // The slow follower keeps the poles it had, and the blend is never touched by leaving.
-  EXPECT_EQ(channel.SlowFollower().releaseCoef, before.slowRelease);
-  EXPECT_EQ(channel.AutoReleaseBlend(), before.blend);
+  Settings left = TableSettings(kRate, -20.0, 1, 2, 0);
+  left.releaseValue = 0.0;
+  EXPECT_LE(WorstDifference(channel, left), 1e-12);
 }
 
-TEST(CompressorChannel, BlendFollowsOnlyAttackSettingsMadeUnderAutomaticRelease)
+TEST(CompressorChannelSettings, BlendFollowsOnlyAttackSettingsMadeUnderAutomaticRelease)
 {
+  constexpr int kRate = 48000;
   CompressorChannel channel;
-  channel.SetSampleRate(48000);
+  channel.SetSampleRate(kRate);
+  channel.SetThreshold(-30.0);
+  channel.SetRatio(2);
 
-  // Attack chosen while a fixed release is active: entering automatic release keeps the blend at 0.5,
-  // but its slow attack does come from the stored attack setting.
+  // Attack chosen while a fixed release is active: entering automatic release keeps the blend at 0.5, but
+  // its slow attack does come from the stored attack setting.
   channel.SetRelease(1);
   channel.SetAttack(5);
   channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-  EXPECT_DOUBLE_EQ(channel.AutoReleaseBlend(), 0.5);
-  EXPECT_DOUBLE_EQ(channel.SlowFollower().attackCoef, Pole(48000, 11000 * 1.0 + 5.576));
+  Settings expected = TableSettings(kRate, -30.0, 2, 5, 4);
+  expected.blend = 0.5;
+  EXPECT_LE(WorstDifference(channel, expected), 1e-12);
 
   channel.SetAttack(5);
-  EXPECT_DOUBLE_EQ(channel.AutoReleaseBlend(), 0.17);
+  EXPECT_LE(WorstDifference(channel, TableSettings(kRate, -30.0, 2, 5, 4)), 1e-12); // blend 0.17
 
   // Leaving and re-entering keeps the last blend; a fixed-release attack change does not reach it.
   channel.SetRelease(0);
   channel.SetAttack(0);
   channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-  EXPECT_DOUBLE_EQ(channel.AutoReleaseBlend(), 0.17);
-  EXPECT_DOUBLE_EQ(channel.SlowFollower().attackCoef, Pole(48000, SlowAttackMs(0.01)));
+  expected = TableSettings(kRate, -30.0, 2, 0, 4);
+  expected.blend = 0.17;
+  EXPECT_LE(WorstDifference(channel, expected), 1e-12);
 }
 
-TEST(CompressorChannel, SampleRateKeepsTheReleaseModeAndANonPositiveRateStopsSmoothing)
+TEST(CompressorChannelSettings, RateZeroStopsSmoothingAndANegativeRateActsAsZero)
 {
-  CompressorChannel channel;
-  channel.SetSampleRate(44100);
-  channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-  channel.SetSampleRate(192000);
-  EXPECT_TRUE(channel.AutoRelease());
-  EXPECT_DOUBLE_EQ(channel.MainFollower().releaseCoef, std::exp(-1.0 / (192000 * 2.8)));
-
-  for (int rate : {0, -44100})
-  {
-    channel.SetSampleRate(rate);
-    EXPECT_EQ(channel.MainFollower().attackCoef, 0.0) << rate;
-    EXPECT_EQ(channel.MainFollower().releaseCoef, 0.0) << rate;
-    EXPECT_EQ(channel.SlowFollower().attackCoef, 0.0) << rate;
-    EXPECT_EQ(channel.SlowFollower().releaseCoef, 0.0) << rate;
-    EXPECT_EQ(channel.MainFollower().sampleRate, rate);
-    EXPECT_EQ(channel.SlowFollower().sampleRate, rate);
-  }
+  CompressorChannel zero;
+  zero.SetThreshold(-20.0);
+  zero.SetRatio(0);
+  zero.SetRelease(CompressorChannel::kAutoReleaseIndex);
+  zero.SetAttack(3);
+  CompressorChannel negative = zero;
+  zero.SetSampleRate(0);
+  negative.SetSampleRate(-44100);
+  // The reference's poles at rate 0 are exp(-1/0) = 0: the followers track their input.
+  Settings settings = TableSettings(0, -20.0, 0, 3, 4);
+  CompressorChannel copy = zero;
+  reference::Compressor exact(settings);
+  std::vector<double> samples = Programme(48000);
+  std::vector<double> expected = samples;
+  for (double& x : expected)
+    x = exact.Process(x);
+  copy.Process(samples.data(), static_cast<int>(samples.size()));
+  for (size_t i = 0; i < samples.size(); ++i)
+    ASSERT_LE(RelativeDifference(samples[i], expected[i]), 1e-12) << i;
+  EXPECT_EQ(Output(negative, 48000), Output(zero, 48000));
 }
 
-TEST(CompressorChannel, ContinuousSettersUseTheTableFormulas)
+TEST(CompressorChannelSettings, ContinuousSettersUseTheTableFormulas)
 {
+  constexpr int kRate = 88200;
   CompressorChannel channel;
-  channel.SetSampleRate(88200);
+  channel.SetSampleRate(kRate);
+  channel.SetThreshold(-10.0);
+  channel.SetRatio(0);
   channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-
   channel.SetAttackValue(0.5);
-  EXPECT_DOUBLE_EQ(channel.MainFollower().attackCoef, Pole(88200, AttackMs(0.5)));
-  EXPECT_DOUBLE_EQ(channel.SlowFollower().attackCoef, Pole(88200, SlowAttackMs(0.5)));
-  EXPECT_DOUBLE_EQ(channel.AutoReleaseBlend(), 0.5);
-
   channel.SetReleaseValue(0.2);
-  EXPECT_DOUBLE_EQ(channel.ReleaseMs(), 564 * 0.2 + 84.6);
-  EXPECT_DOUBLE_EQ(channel.MainFollower().releaseCoef, std::exp(-1.0 / (88200 * 2.8)));
-  channel.SetRelease(9); // leave automatic release: the stored value now counts
-  EXPECT_DOUBLE_EQ(channel.MainFollower().releaseCoef, Pole(88200, 564 * 0.2 + 84.6));
 
+  Settings expected = TableSettings(kRate, -10.0, 0, 0, 4);
+  expected.attackValue = 0.5;
+  expected.releaseValue = 0.2;
+  expected.blend = 0.5; // the continuous attack leaves the blend alone
+  EXPECT_LE(WorstDifference(channel, expected), 1e-12);
+
+  channel.SetRelease(9); // leave automatic release: the stored value now counts
+  expected.autoRelease = false;
+  EXPECT_LE(WorstDifference(channel, expected), 1e-12);
+
+  // A continuous ratio keeps the knee of the last table ratio; its exponent is 1.2 r truncated.
   const struct
   {
     double ratio;
     int exponent;
-  } ratios[] = {{1.8, 2}, {3.4, 4}, {9.5, 11}, {2.5, 3}, {0.5, 0}};
+  } ratios[] = {{1.8, 2}, {2.5, 3}, {9.5, 11}, {0.5, 0}, {1e-300, 0}};
   for (const auto& r : ratios)
   {
-    channel.SetThreshold(-10.0);
-    channel.SetRatio(0);
-    channel.SetRatioValue(r.ratio);
-    EXPECT_EQ(channel.GainExponent(), r.exponent) << r.ratio;
-    EXPECT_DOUBLE_EQ(channel.Curve().Slope(), 1 - 1 / r.ratio);
-    EXPECT_EQ(channel.KneeWidthDb(), 8.0); // the knee stays with the last table ratio
+    CompressorChannel c = channel;
+    c.SetRatioValue(r.ratio);
+    Settings s = expected;
+    s.ratio = r.ratio;
+    s.exponent = r.exponent;
+    EXPECT_LE(WorstDifference(c, s), 1e-12) << r.ratio;
   }
-  const Snapshot before(channel);
-  for (double bad : {std::nan(""), 1e300, -std::numeric_limits<double>::infinity()})
+}
+
+// Ratios that would make the slope infinite (0, subnormal), turn the gain into a growing power (negative)
+// or overflow the exponent are refused: the channel keeps compressing as before, with finite output.
+TEST(CompressorChannelSettings, RatiosWithoutAFiniteCurveAreRefused)
+{
+  constexpr int kRate = 48000;
+  CompressorChannel channel;
+  channel.SetSampleRate(kRate);
+  channel.SetThreshold(-30.0);
+  channel.SetRatio(1);
+  channel.SetRelease(0);
+  channel.SetAttack(0);
+  const std::vector<double> before = Output(channel, kRate);
+  for (double bad : {0.0, -0.0, 4e-320, -2.0, -1e-300, std::nan(""), 1e300,
+                     -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()})
   {
-    channel.SetRatioValue(bad);
-    EXPECT_TRUE(Snapshot(channel) == before) << bad;
+    CompressorChannel c = channel;
+    c.SetRatioValue(bad);
+    EXPECT_EQ(c.Ratio(), 3.4) << bad;
+    EXPECT_EQ(Output(c, kRate), before) << bad;
   }
 }
 
 // Feeding the detector a step shows the followers' one-pole behaviour: rising with the attack pole,
 // falling with the release pole, and under automatic release a blend of the main and slow envelopes.
-TEST(CompressorChannel, DetectorStepResponseFollowsItsPoles)
+TEST(CompressorChannelSettings, DetectorStepResponseFollowsItsPoles)
 {
   constexpr int kRate = 48000;
   for (int attack = 0; attack < 6; ++attack)

@@ -1,8 +1,9 @@
 #pragma once
 
-// A slow, literal transcription of the channel compressor's settings tables and per-sample formulas,
-// written apart from the engine so that tests can hold the engine's results against it. It shares no
-// code with the engine.
+// A slow reference model of the channel compressor: its settings tables and per-sample formulas evaluated
+// directly (both exponentials of the rectifier, the curve's exponential raised to the ratio's power, the
+// knee's division where it stands), written apart from the engine so that tests can hold the engine's
+// faster kernel against it. It shares no code with the engine.
 
 #include <algorithm>
 #include <array>
@@ -112,7 +113,8 @@ public:
     kneeStartLin = std::exp((s.thresholdDb - s.kneeWidthDb / 2) * kDbToGain);
   }
 
-  // The static curve raised to the ratio's power, for a linear level, in the order the formulas are written.
+  // The static curve raised to the ratio's power, for a linear level: the knee's square as
+  // (lower - level) ((level - lower) / width x 0.5 x slope), the order in which the engine's curve rounds.
   double StaticGain(double x) const
   {
     const double level = std::log(std::max(1e-9, std::fabs(x))) * kGainToDb;

@@ -1,5 +1,7 @@
 #include "engine/GainComputer.h"
 
+#include "engine/Decibels.h"
+
 #include "tests/engine/CompressorReference.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +104,7 @@ TEST(GainComputer, LimitsToTheThresholdUntilARatioIsSet)
   for (double levelDb : {-4.0, 0.0, 12.0})
   {
     const double x = FromDb(levelDb);
-    EXPECT_NEAR(GainComputer::LevelDb(x * curve.ComputeGain(x)), -10.0, 1e-9) << levelDb;
+    EXPECT_NEAR(Decibels::LevelDb(x * curve.ComputeGain(x)), -10.0, 1e-9) << levelDb;
   }
 }
 
