@@ -1,0 +1,1 @@
+// The page's application script: dialogs, UI mode and the resize corner.
