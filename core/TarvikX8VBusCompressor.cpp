@@ -11,6 +11,7 @@ TarvikX8VBusCompressor::TarvikX8VBusCompressor(const iplug::InstanceInfo& info)
     : tarvik::PluginBase(info, tarvik::MakePluginConfig(kNumParams))
 {
   InitParameters();
+  darkMode = LoadPreferences();
   // The single factory preset holds the state of the default values.
   AddFactoryPreset();
   PrepareEngineDefaults();

@@ -9,6 +9,7 @@
 #include "engine/SharedAttackReleaseAnalyser.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,12 @@ public:
 
   // Main thread. The editor keeps its size when the host resizes its window: only the page resizes it.
   void HandleParentWindowResize(int width, int height) override;
+
+  // Construction: the UI mode stored in the plug-in's preferences file, 0 when there is none or it
+  // cannot be read; creates the plug-in's data folder when it is missing.
+  int32_t LoadPreferences();
+  // Main thread. Stores the UI mode in the preferences file; a failed write keeps the old file.
+  void SavePreferences(int32_t uiMode);
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }
