@@ -88,12 +88,12 @@ describe('knob with a number companion (threshold, -50..0 dB, step 0.1)', () => 
     await f.page.mouse.move(start.x, Math.round(start.y));
     await f.page.mouse.down();
     for (let i = 1; i <= 8; ++i) await f.page.mouse.move(start.x, Math.round(start.y) - 3 * i);
-    assert.deepEqual(await f.sent(), [], 'nothing before the frame');
+    assert.deepEqual(await f.sent('SPVFUI'), [], 'nothing before the frame');
     await frame();
     const { value } = await state('threshold');
-    assert.deepEqual(await f.sent(), [{ msg: 'SPVFUI', paramIdx: 0, value }]);
+    assert.deepEqual(await f.sent('SPVFUI'), [{ msg: 'SPVFUI', paramIdx: 0, value }]);
     await frame();
-    assert.equal((await f.sent()).length, 1, 'an idle frame sends nothing');
+    assert.equal((await f.sent('SPVFUI')).length, 1, 'an idle frame sends nothing');
     await f.page.mouse.up();
   });
 
@@ -104,7 +104,7 @@ describe('knob with a number companion (threshold, -50..0 dB, step 0.1)', () => 
     try {
       await drag('#threshold', 5, { steps: 5 }); // 1 px per move: 0.5/400/85 of the range, under 0.0005
       assert.equal((await state('threshold')).value, 0.5);
-      assert.deepEqual(await f.sent(), []);
+      assert.deepEqual(await f.sent('SPVFUI'), []);
     } finally {
       await f.page.evaluate(() => (document.getElementById('threshold')._iControlInstance._baseGearing = 2));
     }
@@ -163,7 +163,7 @@ describe('knob with a select companion (ratio: 2, 4, 10)', () => {
     await f.clearSent();
     await drag('#ratio', 1, { steps: 1 }); // one pixel is still a change
     close((await state('ratio')).value, (1 / height) * 0.5, 'one pixel');
-    assert.equal((await f.sent()).length, 1);
+    assert.equal((await f.sent('SPVFUI')).length, 1);
   });
 
   test('choosing in the select sets the knob; the wheel steps 0.05 of the range', async () => {

@@ -57,7 +57,7 @@ let cachedHtml = null;
 
 // Opens the embedded page in a fresh tab. Every request the page makes is recorded and refused, and
 // so are console errors and uncaught exceptions.
-export async function openPage(browser, { width = 800, height = 600, colorScheme = 'light', clock = false } = {}) {
+export async function openPage(browser, { width = 800, height = 600, colorScheme = 'light', clock = false, beforeScripts = null } = {}) {
   cachedHtml ??= embeddedPageHtml();
   const page = await browser.context.newPage();
   await page.setViewportSize({ width, height });
@@ -75,6 +75,7 @@ export async function openPage(browser, { width = 800, height = 600, colorScheme
     window.__sent = [];
     window.IPlugSendMsg = (m) => window.__sent.push(JSON.parse(JSON.stringify(m)));
   });
+  if (beforeScripts) await page.addInitScript(beforeScripts);
   // The web view defines the sender before any of the page's scripts run.
   await page.goto('about:blank');
   await page.setContent(cachedHtml, { waitUntil: 'load' });

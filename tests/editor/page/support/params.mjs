@@ -31,45 +31,24 @@ export const byId = (id) => params[id];
 // Normalised value of a real value.
 export const normalised = (id, real) => (real - params[id].min) / (params[id].max - params[id].min);
 
-// The controls built from the markup as the bridge builds them, each given its parameter's
-// description and then its default value from the plug-in (without anything sent back).
+// The controls built by the bridge from the parameter list, then every default value from the
+// plug-in, as when the editor opens.
 export async function setUpControls(fixture) {
-  await fixture.page.evaluate((list) => {
-    const attr = (el, name) => el.getAttribute(name);
-    for (const el of document.querySelectorAll('[data-messageid]')) {
-      if (el.dataset.controltype === 'vumeter') {
-        AddControl(new iNeedleVUMeter({ id: el.id, ticks: attr(el, 'data-ticks'), shape: attr(el, 'data-shape'), redifabove: attr(el, 'data-redifabove'), messageId: attr(el, 'data-messageid') }));
-      }
-    }
-    for (const el of document.querySelectorAll('[data-paramid]')) {
-      const paramData = { id: attr(el, 'data-paramid'), min: null, max: null, default: null, step: null, displayType: null, label: null };
-      const kinds = { knob: () => new iRotatingKnob({ id: el.id, inputValueId: el.id + '-val', paramData }),
-        switch: () => new iSwitch({ id: el.id, paramData }),
-        'draggable-input': () => new iDraggableInput({ id: el.id, paramData }),
-        select: () => new iSelect({ id: el.id, paramData }) };
-      AddControl(kinds[el.dataset.controltype]());
-    }
-    for (const p of list) {
-      for (const c of GetControlByParamId(p.id)) {
-        c.setParamData(p);
-        c.setInformHostOfParamChange(false);
-        c.setValue((p.default - p.min) / (p.max - p.min));
-        c.getDomElement().dispatchEvent(new Event('change'));
-        c.setInformHostOfParamChange(true);
-      }
-    }
-  }, params);
+  await fixture.plugin(paramListScript());
+  for (const p of params) await hostValue(fixture, p.id, normalised(p.id, p.default));
 }
 
-// A value from the plug-in, applied as the bridge applies one: nothing is sent back.
+// A value from the plug-in, as an "SPVFD" script (with the value's full precision, so that tests
+// can compare exactly).
 export function hostValue(fixture, id, value) {
-  return fixture.page.evaluate(([i, v]) => {
-    for (const c of GetControlByParamId(i)) {
-      if (c.isCaptured()) continue;
-      c.setInformHostOfParamChange(false);
-      c.setValue(v);
-      c.getDomElement().dispatchEvent(new Event('change'));
-      c.setInformHostOfParamChange(true);
-    }
-  }, [id, value]);
+  return fixture.plugin(`SPVFD(${id}, ${value})`);
 }
+
+// A tagged document as the plug-in sends it: "SAMFD(%i, %lu, \"%s\")" with the UTF-8 bytes in base64
+// and the encoded size of its buffer.
+export function samfd(tag, text) {
+  const bytes = Buffer.from(text, 'utf8');
+  return `SAMFD(${tag}, ${Math.floor((bytes.length + 2) / 3) * 4 + 1}, "${bytes.toString('base64')}")`;
+}
+
+export const paramListScript = () => samfd(-1, JSON.stringify({ id: 'params', params }));
