@@ -9,6 +9,18 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// What the stages accept and keep. Input is held within +-kHalfbandLargestInput (+60 dBFS) and non-finite
+// input is taken as silence, so that no sample can overflow the all-pass recursion or leave it carrying NaN.
+// States that have decayed below kHalfbandSmallestState are 0, so that silence never leaves the recursion
+// computing with subnormal numbers; a state takes tens of thousands of samples to fall from there to the
+// subnormal range, far longer than any one call runs.
+inline constexpr double kHalfbandLargestInput = 1000.0;
+inline constexpr double kHalfbandSmallestState = 1e-200;
+
 struct ScalarLanes
 {
   struct Vector
@@ -33,6 +45,16 @@ struct ScalarLanes
   static double Lane0(Vector v) noexcept { return v.lane0; }
   static double Lane1(Vector v) noexcept { return v.lane1; }
   static Vector WithLane0(Vector v, double lane0) noexcept { return {lane0, v.lane1}; }
+
+  static double GuardInput(double x) noexcept
+  {
+    return std::fabs(x) <= std::numeric_limits<double>::max()
+               ? std::clamp(x, -kHalfbandLargestInput, kHalfbandLargestInput)
+               : 0.0;
+  }
+  static double FlushTiny(double x) noexcept { return std::fabs(x) >= kHalfbandSmallestState ? x : 0.0; }
+  static Vector GuardInput(Vector v) noexcept { return {GuardInput(v.lane0), GuardInput(v.lane1)}; }
+  static Vector FlushTiny(Vector v) noexcept { return {FlushTiny(v.lane0), FlushTiny(v.lane1)}; }
 };
 
 #ifdef TARVIK_HALFBAND_SSE2
@@ -55,6 +77,20 @@ struct Sse2Lanes
   static double Lane0(Vector v) noexcept { return _mm_cvtsd_f64(v); }
   static double Lane1(Vector v) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
   static Vector WithLane0(Vector v, double lane0) noexcept { return _mm_move_sd(v, _mm_set_sd(lane0)); }
+
+  static Vector Abs(Vector v) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+  // max and min return their second operand for NaN, and the finiteness mask then clears the lane.
+  static Vector GuardInput(Vector v) noexcept
+  {
+    const Vector finite = _mm_cmple_pd(Abs(v), _mm_set1_pd(std::numeric_limits<double>::max()));
+    const Vector held =
+        _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-kHalfbandLargestInput)), _mm_set1_pd(kHalfbandLargestInput));
+    return _mm_and_pd(finite, held);
+  }
+  static Vector FlushTiny(Vector v) noexcept
+  {
+    return _mm_and_pd(_mm_cmpge_pd(Abs(v), _mm_set1_pd(kHalfbandSmallestState)), v);
+  }
 };
 
 using DefaultLanes = Sse2Lanes;

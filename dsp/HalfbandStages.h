@@ -33,17 +33,18 @@ public:
     }
   }
 
+  // Stores the states, tiny ones as 0 (see kHalfbandSmallestState).
   void Save(std::array<double, N>& x, std::array<double, N>& y) const noexcept
   {
     for (int j = 0; j < kPairs; ++j)
     {
-      Lanes::Store(&x[2 * j], lastIn[j]);
-      Lanes::Store(&y[2 * j], lastOut[j]);
+      Lanes::Store(&x[2 * j], Lanes::FlushTiny(lastIn[j]));
+      Lanes::Store(&y[2 * j], Lanes::FlushTiny(lastOut[j]));
     }
     if constexpr (kOddSection)
     {
-      x[N - 1] = oddLastIn;
-      y[N - 1] = oddLastOut;
+      x[N - 1] = ScalarLanes::FlushTiny(oddLastIn);
+      y[N - 1] = ScalarLanes::FlushTiny(oddLastOut);
     }
   }
 
@@ -101,7 +102,8 @@ protected:
   std::array<double, N> y{};
 };
 
-// Interpolator: every input sample yields two output samples, chain 0's result first in time.
+// Interpolator: every input sample yields two output samples, chain 0's result first in time. Input is
+// guarded as kHalfbandLargestInput says.
 template <int N, typename Lanes = DefaultLanes> class HalfbandUpsampler : public HalfbandStageState<N>
 {
   using HalfbandStageState<N>::coefficients;
@@ -114,13 +116,14 @@ public:
   {
     HalfbandChainPair<N, Lanes> chains(coefficients, x, y);
     for (int i = 0; i < count; ++i)
-      Lanes::Store(output + 2 * i, chains.Run(Lanes::Broadcast(input[i])));
+      Lanes::Store(output + 2 * i, chains.Run(Lanes::Broadcast(ScalarLanes::GuardInput(input[i]))));
     chains.Save(x, y);
   }
 };
 
 // Decimator: every pair of input samples yields one output sample. The later sample of the pair enters
-// chain 0 and the earlier one chain 1; the output is the mean of the two chains.
+// chain 0 and the earlier one chain 1; the output is the mean of the two chains. Input is guarded as
+// kHalfbandLargestInput says.
 template <int N, typename Lanes = DefaultLanes> class HalfbandDownsampler : public HalfbandStageState<N>
 {
   using HalfbandStageState<N>::coefficients;
@@ -134,7 +137,7 @@ public:
     HalfbandChainPair<N, Lanes> chains(coefficients, x, y);
     for (int i = 0; i < count; ++i)
     {
-      const auto v = chains.Run(Lanes::LoadReversed(input + 2 * i));
+      const auto v = chains.Run(Lanes::GuardInput(Lanes::LoadReversed(input + 2 * i)));
       const double sum = Lanes::Lane1(v) + Lanes::Lane0(v);
       output[i] = sum * 0.5;
     }

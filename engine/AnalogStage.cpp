@@ -1,6 +1,7 @@
 #include "engine/AnalogStage.h"
 
 #include "engine/Decibels.h"
+#include "engine/SampleGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +26,6 @@ constexpr ShelfDesign kShelves[4] = {
 constexpr double kShiftedCurveOffset = 0.07576568547998053;
 constexpr double kShiftedCurveGain = 1.25458;
 
-// +60 dBFS: louder input is held here, so one absurd sample costs the same recovery as one at +60 dBFS.
-constexpr double kLargestSample = 1000.0;
 
 double DrawComponentOffset()
 {
@@ -147,13 +146,11 @@ void AnalogStage::Process(double* samples, int count) noexcept
   const bool hiss = hissOn.load(std::memory_order_relaxed);
   const double gain = stageGain.load(std::memory_order_relaxed);
 
-  // The recursive filters would keep a NaN or an infinity for ever: such a sample is heard as silence.
+  // The recursive filters would keep a NaN or an infinity for ever, and carry an absurd value for
+  // seconds: see GuardedSample.
   const double toHeadroom = 1.0 / levelGain;
   for (std::size_t i = 0; i < n; ++i)
-  {
-    const double x = samples[i];
-    samples[i] = std::isfinite(x) ? std::clamp(x, -kLargestSample, kLargestSample) * toHeadroom : 0.0;
-  }
+    samples[i] = GuardedSample(samples[i]) * toHeadroom;
 
   dcBlocker1.Run(samples, n);
 

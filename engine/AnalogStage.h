@@ -95,9 +95,8 @@ public:
   // Clears every filter, valve and noise state. audio thread
   void Reset() noexcept;
 
-  // Processes one channel block in place; no buffer or count <= 0 does nothing. A non-finite sample is
-  // taken as silence and a finite one is held within +-1000 (+60 dBFS), so that no sample can leave the
-  // recursive filters carrying more than one at +60 dBFS would. audio thread
+  // Processes one channel block in place; no buffer or count <= 0 does nothing. Input is guarded as
+  // GuardedSample says. audio thread
   void Process(double* samples, int count) noexcept;
 
   // The soft saturation curve: odd, monotonic, below 1 in magnitude, c(1) about 0.76.

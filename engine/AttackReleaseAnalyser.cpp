@@ -1,5 +1,7 @@
 #include "engine/AttackReleaseAnalyser.h"
 
+#include "engine/SampleGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,47 +36,26 @@ void AttackReleaseAnalyser::Feed(const double* const* channels, int channelCount
   const double divisor = channelCount;
   for (int i = 0; i < frames; ++i)
   {
-    double sum = channels[0][i];
+    // Guarded samples (see GuardedSample) keep the sum, the squares and the running sum finite, so the
+    // running sum never needs rebuilding.
+    double sum = GuardedSample(channels[0][i]);
     for (int c = 1; c < channelCount; ++c)
     {
-      sum += channels[c][i];
+      sum += GuardedSample(channels[c][i]);
     }
-    const double average = sum / divisor;
-    const double square = average * average;
-    sumSquares += square;
-    if (!std::isfinite(square))
-    {
-      ++nonFiniteSquares;
-    }
+    const double magnitude = std::abs(sum / divisor);
+    sumSquares += magnitude * magnitude;
 
     if (!magnitudes.Full())
     {
       // Nothing is evaluated until the window holds a whole window of frames.
-      magnitudes.PushBack(std::abs(average));
+      magnitudes.PushBack(magnitude);
       continue;
     }
     const double oldest = magnitudes.PopFront();
-    magnitudes.PushBack(std::abs(average));
+    magnitudes.PushBack(magnitude);
     sumSquares -= oldest * oldest;
-    if (!std::isfinite(oldest * oldest))
-    {
-      NonFiniteSquareLeftWindow();
-    }
-    Evaluate(std::abs(average));
-  }
-}
-
-// A NaN or infinite square in the running sum would stay there for good; once the last such frame has
-// left the window, the sum is rebuilt from the frames that remain.
-void AttackReleaseAnalyser::NonFiniteSquareLeftWindow()
-{
-  if (nonFiniteSquares > 0 && --nonFiniteSquares == 0)
-  {
-    sumSquares = 0.0;
-    for (std::size_t i = 0; i < magnitudes.Size(); ++i)
-    {
-      sumSquares += magnitudes[i] * magnitudes[i];
-    }
+    Evaluate(magnitude);
   }
 }
 
@@ -120,7 +101,6 @@ void AttackReleaseAnalyser::EmptyQueues()
   riseDurations.Clear();
   fallDurations.Clear();
   sumSquares = 0.0;
-  nonFiniteSquares = 0;
 }
 
 double AttackReleaseAnalyser::EstimateDuration(std::span<const double> durations)

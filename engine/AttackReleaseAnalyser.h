@@ -44,7 +44,6 @@ public:
 
 private:
   void Evaluate(double magnitude);
-  void NonFiniteSquareLeftWindow();
   void EmptyQueues();
 
   int sampleRate;
@@ -54,9 +53,6 @@ private:
   BoundedFifo<double> riseDurations;
   BoundedFifo<double> fallDurations;
   double sumSquares = 0.0;
-  // Entries of the window whose square is not finite; while there are any, sumSquares is meaningless
-  // and is rebuilt from the window once the last of them has left it.
-  std::size_t nonFiniteSquares = 0;
   double previousCrest = 0.0;
   double riseTimer = 0.0;
   double fallTimer = 0.0;

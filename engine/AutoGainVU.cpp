@@ -1,6 +1,7 @@
 #include "engine/AutoGainVU.h"
 
 #include "engine/Decibels.h"
+#include "engine/SampleGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +26,17 @@ double AutoGainVU::Measure(const double* const* channels, int frames) noexcept
     }
     else
     {
-      // std::max keeps its first argument against NaN, so NaN samples do not count as a peak.
+      // Guarded samples (see GuardedSample): p x kPeakScale can neither overflow nor be NaN.
       double p = 0.0;
       for (int c = 0; c < channelCount; ++c)
       {
-        p = std::max(p, std::fabs(channels[c][f]));
+        p = std::max(p, std::fabs(GuardedSample(channels[c][f])));
       }
       peakFollower.Step(std::fabs(p * kPeakScale));
     }
+    peakFollower.state = FlushedLevel(peakFollower.state);
     vuFollower.Step(std::fabs(peakFollower.state));
+    vuFollower.state = FlushedLevel(vuFollower.state);
     m = std::max(m, vuFollower.state);
   }
   level = Decibels::LevelDb(m) + levelOffsetDb;

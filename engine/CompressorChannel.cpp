@@ -1,6 +1,7 @@
 #include "engine/CompressorChannel.h"
 
 #include "engine/Decibels.h"
+#include "engine/SampleGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -11,20 +12,10 @@ namespace
 {
 constexpr double k = Decibels::k;
 
-// Detector magnitudes are held at +60 dBFS. No audio comes near it, and beyond it the envelope would take
-// ever longer to fall back: a single 1e308 sample would keep the channel shut for half an hour. Held here,
-// one sample of any size is followed by the same recovery as one at +60 dBFS.
-constexpr double kLargestDetectorInput = 1000.0;
-// Envelope values below this are 0: far below what reaches the curve (the threshold adds at least 3e-3),
-// and it keeps a decaying envelope from settling on subnormal numbers, which are slow to compute with.
-constexpr double kSmallestEnvelope = 1e-30;
-
-// The magnitude that the followers see for an input sample: non-finite input counts as silence.
+// The magnitude that the followers see for an input sample (see GuardedSample).
 double DetectorMagnitude(double x) noexcept
 {
-  const double magnitude = std::fabs(x);
-  return magnitude <= kLargestDetectorInput ? magnitude
-                                            : (magnitude <= std::numeric_limits<double>::max() ? kLargestDetectorInput : 0.0);
+  return std::fabs(GuardedSample(x));
 }
 
 struct RatioSetting
@@ -242,8 +233,9 @@ double CompressorChannel::DetectorStep(double x) noexcept
 //    the knee's division into a factor;
 //  - it uses only the curve's positive side, which is the only one the envelope (never negative) reaches;
 //  - it keeps the state in locals, since the samples might otherwise alias it.
-// Bad input stays contained: a non-finite sample is heard, and passed on, as silence; the detector holds
-// magnitudes at kLargestDetectorInput; envelopes that have decayed below kSmallestEnvelope are 0.
+// Bad input stays contained: a non-finite sample is heard, and passed on, as silence; the detector hears
+// samples held within +-kLargestSample (the output is the sample times its gain, whatever its size);
+// envelopes that have decayed below kSmallestLevel are 0.
 void CompressorChannel::Process(double* samples, int count) noexcept
 {
   if (samples == nullptr)
@@ -281,7 +273,8 @@ void CompressorChannel::Process(double* samples, int count) noexcept
     {
       x = 0.0;
     }
-    const double magnitude = std::min(std::fabs(x * g * detectorGain), kLargestDetectorInput);
+    const double held = std::clamp(x, -kLargestSample, kLargestSample);
+    const double magnitude = std::fabs(held * g * detectorGain);
     double r = 0.0;
     if (magnitude > kneeStart)
     {
@@ -297,10 +290,10 @@ void CompressorChannel::Process(double* samples, int count) noexcept
     }
     const double cm = r > main ? mainAttack : mainRelease;
     main = (1.0 - cm) * r + cm * main;
-    main = main < kSmallestEnvelope ? 0.0 : main;
+    main = main < kSmallestLevel ? 0.0 : main;
     const double cs = r > slow ? slowAttack : slowRelease;
     slow = (1.0 - cs) * r + cs * slow;
-    slow = slow < kSmallestEnvelope ? 0.0 : slow;
+    slow = slow < kSmallestLevel ? 0.0 : slow;
     const double envelope = blended ? main * blend + slow * (1.0 - blend) : main;
 
     const double level = std::log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear)) * Decibels::kGainToDb;
