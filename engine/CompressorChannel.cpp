@@ -220,10 +220,13 @@ double CompressorChannel::DetectorStep(double x) noexcept
   return mainFollower.state;
 }
 
-// The loop is one dependency chain per sample (this sample's gain scales the next detector input), so its
+// The per-sample work of one channel, with the channel's settings and state copied into locals once per
+// block (the samples might otherwise alias them, and the settings are read once per block; see Relaxed).
+//
+// Each sample is one dependency chain (this sample's gain scales the next detector input), so a channel's
 // speed is the latency of that chain. The reference model in tests/engine/CompressorReference.h evaluates
-// the per-sample formulas directly; this loop differs from it where the result cannot change by more than
-// a few rounding steps (the tests bound the drift at 1e-12 relative):
+// the per-sample formulas directly; this kernel differs from it where the result cannot change by more
+// than a few rounding steps (the tests bound the drift at 1e-12 relative):
 //  - it skips the rectifier's exponentials where they cannot matter: a detector magnitude at or below the
 //    knee start always rectifies to 0, and from 0.4 up d tanh(50 d) rounds to |d| (e^-40 is below the
 //    rounding step of 1);
@@ -231,44 +234,37 @@ double CompressorChannel::DetectorStep(double x) noexcept
 //    exponential instead of two;
 //  - it folds the ratio's integer power into the curve's final exponential, exp(g k)^n = exp(g k n), and
 //    the knee's division into a factor;
-//  - it uses only the curve's positive side, which is the only one the envelope (never negative) reaches;
-//  - it keeps the state in locals, since the samples might otherwise alias it.
+//  - it uses only the curve's positive side, which is the only one the envelope (never negative) reaches.
 // Bad input stays contained: a non-finite sample is heard, and passed on, as silence; the detector hears
 // samples held within +-kLargestSample (the output is the sample times its gain, whatever its size);
 // envelopes that have decayed below kSmallestLevel are 0.
-void CompressorChannel::Process(double* samples, int count) noexcept
+class CompressorChannel::Kernel
 {
-  if (samples == nullptr)
+public:
+  explicit Kernel(const CompressorChannel& c) noexcept
+      : kneeStart(c.kneeStartLin), thresholdLinear(c.thresholdLin), detectorGain(c.detectorInputGain),
+        threshold(c.gainComputer.ThresholdPositiveDb()), kneeLower(c.gainComputer.KneeLowerPositive()),
+        kneeUpper(c.gainComputer.KneeUpperPositive()), slope(c.gainComputer.Slope()),
+        hasKnee(c.gainComputer.KneeWidthPositive() > 0.0),
+        kneeFactor(hasKnee ? 0.5 * slope / c.gainComputer.KneeWidthPositive() : 0.0),
+        gainScale(k * c.gainExponent), blended(c.autoRelease), blend(c.autoReleaseBlend),
+        mainAttack(c.mainFollower.attackCoef), mainRelease(c.mainFollower.releaseCoef),
+        slowAttack(c.slowFollower.attackCoef), slowRelease(c.slowFollower.releaseCoef),
+        main(c.mainFollower.state), slow(c.slowFollower.state), g(c.gain), smallest(c.minGain)
   {
-    return;
   }
-  constexpr double kRoundedCornerEnd = 0.4;
-  const double kneeStart = kneeStartLin;
-  const double thresholdLinear = thresholdLin;
-  const double detectorGain = detectorInputGain;
-  const double threshold = gainComputer.ThresholdPositiveDb();
-  const double kneeWidth = gainComputer.KneeWidthPositive();
-  const double kneeLower = gainComputer.KneeLowerPositive();
-  const double kneeUpper = gainComputer.KneeUpperPositive();
-  const double slope = gainComputer.Slope();
-  const bool hasKnee = kneeWidth > 0.0;
-  const double kneeFactor = hasKnee ? 0.5 * slope / kneeWidth : 0.0;
-  const double gainScale = k * gainExponent;
-  const bool blended = autoRelease;
-  const double blend = autoReleaseBlend;
-  const double mainAttack = mainFollower.attackCoef;
-  const double mainRelease = mainFollower.releaseCoef;
-  const double slowAttack = slowFollower.attackCoef;
-  const double slowRelease = slowFollower.releaseCoef;
 
-  double main = mainFollower.state;
-  double slow = slowFollower.state;
-  double g = gain;
-  double smallest = minGain;
-
-  for (int i = 0; i < count; ++i)
+  void Save(CompressorChannel& c) const noexcept
   {
-    double x = samples[i];
+    c.mainFollower.state = main;
+    c.slowFollower.state = slow;
+    c.gain = g;
+    c.minGain = smallest;
+  }
+
+  double Step(double x) noexcept
+  {
+    constexpr double kRoundedCornerEnd = 0.4;
     if (!(std::fabs(x) <= std::numeric_limits<double>::max())) // NaN fails too
     {
       x = 0.0;
@@ -296,7 +292,8 @@ void CompressorChannel::Process(double* samples, int count) noexcept
     slow = slow < kSmallestLevel ? 0.0 : slow;
     const double envelope = blended ? main * blend + slow * (1.0 - blend) : main;
 
-    const double level = std::log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear)) * Decibels::kGainToDb;
+    const double level =
+        std::log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear)) * Decibels::kGainToDb;
     double curveDb = 0.0;
     if (hasKnee && kneeLower < level && level < kneeUpper)
     {
@@ -309,11 +306,69 @@ void CompressorChannel::Process(double* samples, int count) noexcept
     g = std::exp(curveDb * gainScale);
 
     smallest = g < smallest ? g : smallest;
-    samples[i] = x * g;
+    return x * g;
   }
 
-  mainFollower.state = main;
-  slowFollower.state = slow;
-  gain = g;
-  minGain = smallest;
+private:
+  const double kneeStart;
+  const double thresholdLinear;
+  const double detectorGain;
+  const double threshold;
+  const double kneeLower;
+  const double kneeUpper;
+  const double slope;
+  const bool hasKnee;
+  const double kneeFactor;
+  const double gainScale;
+  const bool blended;
+  const double blend;
+  const double mainAttack;
+  const double mainRelease;
+  const double slowAttack;
+  const double slowRelease;
+  double main;
+  double slow;
+  double g;
+  double smallest;
+};
+
+void CompressorChannel::Process(double* samples, int count) noexcept
+{
+  if (samples == nullptr)
+  {
+    return;
+  }
+  Kernel kernel(*this);
+  for (int i = 0; i < count; ++i)
+  {
+    samples[i] = kernel.Step(samples[i]);
+  }
+  kernel.Save(*this);
+}
+
+// The two chains are independent, so in one loop the processor overlaps them: the pair costs little more
+// than the latency of one chain. Each channel's samples are exactly those of its own Process.
+void CompressorChannel::ProcessStereo(CompressorChannel& left, CompressorChannel& right, double* leftSamples,
+                                      double* rightSamples, int count) noexcept
+{
+  if (&left == &right || leftSamples == nullptr || rightSamples == nullptr || leftSamples == rightSamples)
+  {
+    left.Process(leftSamples, count);
+    if (&left != &right && leftSamples != rightSamples)
+    {
+      right.Process(rightSamples, count);
+    }
+    return;
+  }
+  Kernel l(left);
+  Kernel r(right);
+  for (int i = 0; i < count; ++i)
+  {
+    const double a = l.Step(leftSamples[i]);
+    const double b = r.Step(rightSamples[i]);
+    leftSamples[i] = a;
+    rightSamples[i] = b;
+  }
+  l.Save(left);
+  r.Save(right);
 }

@@ -49,6 +49,13 @@ public:
   // audio thread: compresses count samples in place; count <= 0 or no buffer does nothing.
   void Process(double* samples, int count) noexcept;
 
+  // audio thread: the plug-in's entry point for a stereo pair. Compresses left's samples with left and
+  // right's with right, in one loop that runs the two independent chains side by side, about twice as
+  // fast as two Process calls; every sample is exactly what Process would give. With one channel, or
+  // when both arguments name the same channel or buffer, it falls back to Process.
+  static void ProcessStereo(CompressorChannel& left, CompressorChannel& right, double* leftSamples,
+                            double* rightSamples, int count) noexcept;
+
   // Steps both followers with |x| (no rectifier curve, no knee start) and returns the envelope that the
   // gain computer would see, less the threshold.
   double DetectorStep(double x) noexcept;
@@ -64,6 +71,8 @@ public:
   const EnvelopeFollower& SlowFollower() const noexcept { return slowFollower; }
 
 private:
+  class Kernel;
+
   Relaxed<double> ratio{1.0};
   Relaxed<double> attackValue{0.0};
   Relaxed<double> releaseValue{0.0};

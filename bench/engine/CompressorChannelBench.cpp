@@ -31,17 +31,23 @@ std::vector<double> Material(double peakDb)
   return out;
 }
 
+CompressorChannel MakeChannel(int release)
+{
+  CompressorChannel channel;
+  channel.SetSampleRate(kRate);
+  channel.SetThreshold(-24.0);
+  channel.SetRatio(1);
+  channel.SetRelease(release);
+  channel.SetAttack(2);
+  return channel;
+}
+
 // Args: peak level in dB, release index (4 = automatic).
 void ProcessOneChannel(benchmark::State& state)
 {
   const std::vector<double> source = Material(static_cast<double>(state.range(0)));
   std::vector<double> work(kBlock);
-  CompressorChannel channel;
-  channel.SetSampleRate(kRate);
-  channel.SetThreshold(-24.0);
-  channel.SetRatio(1);
-  channel.SetRelease(static_cast<int>(state.range(1)));
-  channel.SetAttack(2);
+  CompressorChannel channel = MakeChannel(static_cast<int>(state.range(1)));
   for (auto _ : state)
   {
     // Fresh material every pass; the copy costs well under 1 % of the compression.
@@ -60,4 +66,64 @@ BENCHMARK(ProcessOneChannel)
     ->Args({-12, 1})
     ->Args({0, 1})
     ->Args({-12, 4});
+
+// The plug-in's stereo entry point; per_channel_sample is the time per sample of one channel, so it
+// compares directly with ProcessOneChannel's per_sample.
+void ProcessStereoPair(benchmark::State& state)
+{
+  const std::vector<double> source = Material(static_cast<double>(state.range(0)));
+  std::vector<double> left(kBlock);
+  std::vector<double> right(kBlock);
+  CompressorChannel l = MakeChannel(static_cast<int>(state.range(1)));
+  CompressorChannel r = MakeChannel(static_cast<int>(state.range(1)));
+  for (auto _ : state)
+  {
+    left = source;
+    right = source;
+    CompressorChannel::ProcessStereo(l, r, left.data(), right.data(), kBlock);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::DoNotOptimize(right.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_channel_sample"] = benchmark::Counter(
+      2 * kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ProcessStereoPair)
+    ->ArgNames({"peakDb", "release"})
+    ->Args({-40, 1})
+    ->Args({-12, 1})
+    ->Args({0, 1})
+    ->Args({-12, 4});
+
+// A loud burst, then a minute of silence at the oversampled rate: the time per sample of the last
+// blocks of silence must match that of ordinary material (no subnormal envelope slows it down).
+void SilenceAfterABurst(benchmark::State& state)
+{
+  const std::vector<double> burst = Material(0.0);
+  const std::vector<double> silence(kBlock, 0.0);
+  std::vector<double> left(kBlock);
+  std::vector<double> right(kBlock);
+  CompressorChannel l = MakeChannel(0);
+  CompressorChannel r = MakeChannel(0);
+  left = burst;
+  right = burst;
+  CompressorChannel::ProcessStereo(l, r, left.data(), right.data(), kBlock);
+  for (int b = 0; b < 60 * kRate / kBlock; ++b)
+  {
+    left = silence;
+    right = silence;
+    CompressorChannel::ProcessStereo(l, r, left.data(), right.data(), kBlock);
+  }
+  for (auto _ : state)
+  {
+    left = silence;
+    right = silence;
+    CompressorChannel::ProcessStereo(l, r, left.data(), right.data(), kBlock);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_channel_sample"] = benchmark::Counter(
+      2 * kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SilenceAfterABurst);
 } // namespace

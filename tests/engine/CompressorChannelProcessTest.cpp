@@ -1,6 +1,7 @@
 #include "engine/CompressorChannel.h"
 
 #include "tests/engine/CompressorReference.h"
+#include "tests/support/BlockSplits.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,6 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 {
   constexpr int kRate = 44100;
   const std::vector<double> input = Programme(kRate);
-  std::mt19937 random(11);
   for (int release : {1, 4})
   {
     CompressorChannel whole = MakeChannel(kRate, -30.0, 2, 1, release);
@@ -310,18 +310,50 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 
     CompressorChannel split = MakeChannel(kRate, -30.0, 2, 1, release);
     std::vector<double> actual = input;
-    std::uniform_int_distribution<int> blockSize(0, 700);
-    for (size_t done = 0; done < actual.size();)
-    {
-      const int n = std::min<int>(blockSize(random), static_cast<int>(actual.size() - done));
-      split.Process(actual.data() + done, n);
-      done += n;
-      split.Process(actual.data() + done, -3); // a negative count does nothing
-      split.Process(nullptr, 5);               // nor does a missing buffer
-    }
+    tarvik::test::ForEachRandomBlock(
+        actual.size(), 11,
+        [&](std::size_t start, std::size_t length) {
+          split.Process(actual.data() + start, static_cast<int>(length));
+          split.Process(actual.data() + start, -3); // a negative count does nothing
+          split.Process(nullptr, 5);                // nor does a missing buffer
+        },
+        {0, 700});
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(split.CurrentGain(), whole.CurrentGain());
     EXPECT_EQ(split.MinGain(), whole.MinGain());
+  }
+}
+
+// The stereo entry point runs two channels side by side; each must give exactly its own Process's samples,
+// with different settings on the two sides and split into random blocks.
+TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamples)
+{
+  constexpr int kRate = 96000;
+  const std::vector<double> left = Programme(kRate);
+  std::vector<double> right(left.rbegin(), left.rend());
+  for (double& x : right)
+    x *= 0.7;
+  for (int release : {0, 4})
+  {
+    CompressorChannel monoLeft = MakeChannel(kRate, -30.0, 2, 1, release);
+    CompressorChannel monoRight = MakeChannel(kRate, -12.0, 0, 4, 4 - release);
+    CompressorChannel stereoLeft = monoLeft;
+    CompressorChannel stereoRight = monoRight;
+    std::vector<double> expectedLeft = left;
+    std::vector<double> expectedRight = right;
+    monoLeft.Process(expectedLeft.data(), static_cast<int>(expectedLeft.size()));
+    monoRight.Process(expectedRight.data(), static_cast<int>(expectedRight.size()));
+
+    std::vector<double> actualLeft = left;
+    std::vector<double> actualRight = right;
+    tarvik::test::ForEachRandomBlock(actualLeft.size(), 5, [&](std::size_t start, std::size_t length) {
+      CompressorChannel::ProcessStereo(stereoLeft, stereoRight, actualLeft.data() + start,
+                                       actualRight.data() + start, static_cast<int>(length));
+    });
+    EXPECT_EQ(actualLeft, expectedLeft);
+    EXPECT_EQ(actualRight, expectedRight);
+    EXPECT_EQ(stereoLeft.MinGain(), monoLeft.MinGain());
+    EXPECT_EQ(stereoRight.CurrentGain(), monoRight.CurrentGain());
   }
 }
 
