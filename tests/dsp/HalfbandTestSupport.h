@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/support/BlockSplits.h"
+#include "tests/support/Signals.h"
+
 // Independent references for the half-band tests: the coefficient sets written out again, the textbook
 // all-pass recurrence in plain scalar form, and the frequency responses in closed form.
 
@@ -170,27 +173,15 @@ private:
 
 inline std::vector<double> Noise(std::size_t count, unsigned seed, double amplitude = 1.0)
 {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> dist(-amplitude, amplitude);
-  std::vector<double> v(count);
-  for (auto& s : v)
-    s = dist(rng);
-  return v;
+  return tarvik::test::UniformNoise(count, seed, amplitude);
 }
 
 // Block sizes from 1 to maxBlock that add up to total.
 inline std::vector<int> RandomSplit(int total, int maxBlock, unsigned seed)
 {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> dist(1, maxBlock);
-  std::vector<int> sizes;
-  for (int done = 0; done < total;)
-  {
-    const int n = std::min(dist(rng), total - done);
-    sizes.push_back(n);
-    done += n;
-  }
-  return sizes;
+  const std::vector<std::size_t> drawn = tarvik::test::RandomBlockSizes(
+      static_cast<std::size_t>(total), seed, {1, static_cast<std::size_t>(maxBlock)});
+  return std::vector<int>(drawn.begin(), drawn.end());
 }
 
 } // namespace halfband_test

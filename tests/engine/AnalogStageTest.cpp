@@ -1,6 +1,8 @@
 #include "engine/AnalogStage.h"
 
 #include "tests/engine/AnalogStageReference.h"
+#include "tests/support/BlockSplits.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,7 @@ namespace Ref = AnalogStageReference;
 
 std::vector<double> Noise(std::size_t n, uint32_t seed, double amplitude)
 {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> dist(-amplitude, amplitude);
-  std::vector<double> v(n);
-  for (double& x : v)
-    x = dist(gen);
-  return v;
+  return tarvik::test::UniformNoise(n, seed, amplitude);
 }
 
 // Amplitude of the component at hz over a whole number of its periods starting at from.
@@ -388,15 +385,8 @@ TEST_P(AnalogStageModes, RandomBlockSplitsGiveTheSameSamples)
   std::vector<double> a = input;
   ProcessAll(whole, a);
   std::vector<double> b = input;
-  std::mt19937 gen(6);
-  std::uniform_int_distribution<int> length(0, 300);
-  std::size_t at = 0;
-  while (at < b.size())
-  {
-    const int n = std::min<int>(length(gen), int(b.size() - at));
-    split.Process(b.data() + at, n);
-    at += std::size_t(n);
-  }
+  tarvik::test::ForEachRandomBlock(
+      b.size(), 6, [&](std::size_t at, std::size_t n) { split.Process(b.data() + at, int(n)); }, {0, 300});
   EXPECT_EQ(a, b);
 }
 
