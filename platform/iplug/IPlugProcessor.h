@@ -43,7 +43,7 @@ public:
   int ConnectedInputCount() const { return connectedInputs; }
   bool TransportIsRunning() const { return transportRunning; }
   EHost GetHost() const { return host; }
-  // The processor tail in samples that the framework reports to the host.
+  // Any thread: the processor tail in samples that the framework reports to the host.
   int GetTailSize() const { return tailSize.load(std::memory_order_relaxed); }
   // Any thread: the framework's bypass state (the host's bypass parameter sets it).
   bool GetBypassed() const { return bypassedByHost.load(std::memory_order_relaxed); }
@@ -56,13 +56,16 @@ public:
   void SetBlockSize(int frames) { blockSize = frames; }
   void SetConnectedInputCount(int count) { connectedInputs = count; }
   void SetTransportIsRunning(bool running) { transportRunning = running; }
+  // Main thread, before processing starts.
   void SetHost(const char* hostName) { host = HostFromName(hostName); }
+  // Any thread.
   void SetBypassed(bool bypassed) { bypassedByHost.store(bypassed, std::memory_order_relaxed); }
 
   // Any thread: true on the thread that runs the current (or the last) ProcessBuffers call.
   bool IsAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 protected:
+  // Any thread.
   void SetTailSize(int samples) { tailSize.store(samples, std::memory_order_relaxed); }
 
 private:

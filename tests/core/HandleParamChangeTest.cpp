@@ -32,9 +32,12 @@ struct Scene
       p.HandleParamChange(idx, iplug::kSourceRecall, iplug::kNoSampleOffset);
     }
     // +12 dBFS: compressed at any threshold.
-    std::vector<double> l(64, 4.0), r(64, 4.0);
-    double* channels[2] = {l.data(), r.data()};
-    p.ProcessBlock(channels, channels, 64);
+    std::vector<double> l = Sine(4.0, 1000.0, 48000.0, 64), r = l;
+    for (int b = 0; b < 4; ++b)
+    {
+      double* channels[2] = {l.data(), r.data()};
+      p.ProcessBlock(channels, channels, 64);
+    }
     p.TakeUiRefreshPending();
     h.Told();
     h.host.edits.clear();
