@@ -41,7 +41,9 @@ public:
       : plugin(CreatePluginObject({}))
   {
     plugin->SetHostNotifications(&host);
-#if !defined(TARVIK_FLAVOUR_WIN_AAX)
+#if defined(TARVIK_FLAVOUR_WIN_AAX)
+    plugin->ApplyEveryParam(iplug::kSourceHostAutomation); // an AAX host sets every parameter at start
+#else
     plugin->HostInitialize();
 #endif
     plugin->SetConnectedInputCount(inputs);
