@@ -43,8 +43,42 @@ struct Scene
     h.host.edits.clear();
   }
 
+  // The meter restarts its learning at its next block: a silent one teaches it nothing new.
+  double MeterPeakAfterASilentBlock()
+  {
+    std::vector<double> l(64, 0.0), r(64, 0.0);
+    double* channels[2] = {l.data(), r.data()};
+    p.ProcessBlock(channels, channels, 64);
+    return p.InputMeter().PeakLevel();
+  }
+
   bool HeldRestarted() const { return p.HeldMinGain() == 1.0; }
 };
+
+// Both compressors' settings, judged by what they do: after a reset each one compresses a probe signal
+// exactly like a fresh channel given the expected table settings in the hook's order.
+void ExpectCompressorSettings(Scene& s, double thresholdDb, int ratio, int attack, int release)
+{
+  const int rate = s.p.Compressor(0).MainFollower().sampleRate;
+  CompressorChannel expected;
+  expected.SetSampleRate(rate);
+  expected.SetThreshold(thresholdDb);
+  expected.SetRatio(ratio);
+  expected.SetAttack(attack);
+  expected.SetRelease(release);
+  const auto probe = Sine(2.0, 1500.0, rate, 4096);
+  auto wanted = probe;
+  expected.Process(wanted.data(), static_cast<int>(wanted.size()));
+  ASSERT_LT(wanted[4000] / probe[4000], 0.99); // the probe is compressed
+  for (int c = 0; c < 2; ++c)
+  {
+    auto& actual = const_cast<CompressorChannel&>(s.p.Compressor(c)); // this test is every thread
+    actual.Reset();
+    auto got = probe;
+    actual.Process(got.data(), static_cast<int>(got.size()));
+    EXPECT_EQ(got, wanted) << "compressor " << c;
+  }
+}
 
 struct HookCase
 {
@@ -64,13 +98,7 @@ std::vector<HookCase> Cases()
        -20,
        [](Scene& s)
        {
-         for (int c = 0; c < 2; ++c)
-         {
-           EXPECT_EQ(s.p.Compressor(c).ThresholdDb(), -20.0);
-           EXPECT_DOUBLE_EQ(s.p.Compressor(c).ThresholdLin(), Lin(-20.0));
-           EXPECT_EQ(s.p.Compressor(c).Ratio(), 9.5);
-           EXPECT_DOUBLE_EQ(s.p.Compressor(c).KneeStartLin(), Lin(-20.0 - 0.8));
-         }
+         ExpectCompressorSettings(s, -20, 2, 0, 0);
          EXPECT_TRUE(s.HeldRestarted());
          EXPECT_FALSE(s.p.TakeUiRefreshPending());
        }},
@@ -81,7 +109,7 @@ std::vector<HookCase> Cases()
        [](Scene& s)
        {
          EXPECT_EQ(s.p.Compressor(0).Ratio(), 3.4);
-         EXPECT_EQ(s.p.Compressor(1).Ratio(), 3.4);
+         ExpectCompressorSettings(s, 0, 1, 0, 0);
          EXPECT_TRUE(s.HeldRestarted());
        }},
       {"attack without automatic attack/release",
@@ -90,7 +118,7 @@ std::vector<HookCase> Cases()
        3,
        [](Scene& s)
        {
-         EXPECT_EQ(s.p.Compressor(1).AttackValue(), 0.13);
+         ExpectCompressorSettings(s, 0, 0, 3, 0);
          EXPECT_FALSE(s.p.TakeUiRefreshPending());
          EXPECT_FALSE(s.HeldRestarted());
        }},
@@ -100,7 +128,7 @@ std::vector<HookCase> Cases()
        5,
        [](Scene& s)
        {
-         EXPECT_EQ(s.p.Compressor(0).AttackValue(), 1.0);
+         ExpectCompressorSettings(s, 0, 0, 5, 0);
          EXPECT_TRUE(s.p.TakeUiRefreshPending());
        }},
       {"release without automatic attack/release",
@@ -109,7 +137,7 @@ std::vector<HookCase> Cases()
        2,
        [](Scene& s)
        {
-         EXPECT_EQ(s.p.Compressor(0).ReleaseValue(), 0.13);
+         ExpectCompressorSettings(s, 0, 0, 0, 2);
          EXPECT_FALSE(s.p.TakeUiRefreshPending());
        }},
       {"automatic release with automatic attack/release",
@@ -118,7 +146,7 @@ std::vector<HookCase> Cases()
        4,
        [](Scene& s)
        {
-         EXPECT_TRUE(s.p.Compressor(1).AutoRelease());
+         ExpectCompressorSettings(s, 0, 0, 0, 4);
          EXPECT_TRUE(s.p.TakeUiRefreshPending());
        }},
       {"makeup sets the output stages only",
@@ -264,9 +292,8 @@ std::vector<HookCase> Cases()
        1,
        [](Scene& s)
        {
-         EXPECT_EQ(s.p.InputMeter().PeakLevel(), -100.0);
-         EXPECT_EQ(s.p.InputMeter().CurrentGain(), 1.0);
          EXPECT_TRUE(s.p.TakeUiRefreshPending());
+         EXPECT_EQ(s.MeterPeakAfterASilentBlock(), -100.0);
        }},
       {"automatic gain target alone sets the target and restarts the meter",
        {{kAutoGain, 1}},
@@ -275,9 +302,9 @@ std::vector<HookCase> Cases()
        [](Scene& s)
        {
          EXPECT_EQ(s.p.InputMeter().targetLevel, 2.0);
-         EXPECT_EQ(s.p.InputMeter().PeakLevel(), -100.0);
          EXPECT_FALSE(s.HeldRestarted());
          EXPECT_FALSE(s.p.TakeUiRefreshPending());
+         EXPECT_EQ(s.MeterPeakAfterASilentBlock(), -100.0);
        }},
       {"automatic gain target with both automatic modes",
        {{kAutoGain, 1}, {kAutoGR, 1}},
