@@ -33,7 +33,7 @@ void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
 
 void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFrames)
 {
-  audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  MarkAudioThread();
   if (GetBypassed())
     IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
   else

@@ -65,6 +65,9 @@ public:
   bool IsAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 protected:
+  // Audio thread: the calling thread is the one that processes (the block entry and, in the VST3 builds,
+  // the automation delivered inside the process call).
+  void MarkAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
   // Any thread.
   void SetTailSize(int samples) { tailSize.store(samples, std::memory_order_relaxed); }
 

@@ -21,6 +21,7 @@ void IPlugVST3::HostInitialize()
 
 void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset)
 {
+  MarkAudioThread(); // VST 3 hosts deliver automation inside the process call
   if (paramIdx == kBypassParamId)
   {
     ApplyNormalized(hostBypassParam, normalized);
