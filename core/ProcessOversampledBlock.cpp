@@ -20,11 +20,14 @@ void Mix(double* out, const double* wet, const double* dry, int frames, double m
     out[i] = mix * wet[i] + dryShare * dry[i];
 }
 
-// Channel 0 with compressor 0, channel 1 with compressor 1.
+// Channel 0 with compressor 0, channel 1 with compressor 1; two channels side by side in one loop.
 void Compress(const Context& context, double* const* samples, int channels, int frames) noexcept
 {
-  for (int c = 0; c < channels; ++c)
-    context.compressors[c]->Process(samples[c], frames);
+  if (channels == 2)
+    CompressorChannel::ProcessStereo(*context.compressors[0], *context.compressors[1], samples[0], samples[1],
+                                     frames);
+  else
+    context.compressors[0]->Process(samples[0], frames);
 }
 } // namespace
 
