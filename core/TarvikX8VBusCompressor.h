@@ -33,6 +33,31 @@ public:
   // Main thread. Stores the UI mode in the preferences file; a failed write keeps the old file.
   void SavePreferences(int32_t uiMode);
 
+  // Any thread (host automation: audio thread; page, idle, recall: main thread). Maps one parameter onto
+  // the engine and links parameters; acts on the index alone.
+  void HandleParamChange(int paramIdx, int source, int sampleOffset) override;
+  // Audio thread. The whole chain, in place on the input buffers, then copied to the outputs.
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Audio thread, or the host's set-up thread. Brings the engine to the host's rate, block size and
+  // oversampling choice; does nothing when none of them changed.
+  void HandleReset() override;
+
+  // What the oversampler's callback holds for one block: the channel count, the compressors, whether
+  // they run, the wet share and room for the dry signal when the callback runs in place.
+  struct OversampledBlockContext
+  {
+    int channelCount = 0;
+    CompressorChannel* compressors[2] = {nullptr, nullptr};
+    bool compIn = true;
+    double mix = 1.0;
+    double* dry[2] = {nullptr, nullptr};
+    int dryCapacity = 0;
+  };
+  // Audio thread: the oversampler's callback. Runs the compressors on one oversampled chunk and mixes
+  // dry and compressed signal.
+  static void ProcessOversampledBlock(const OversampledBlockContext& context, double** in, double** out,
+                                      int frames) noexcept;
+
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }
   bool ResetRequested() const { return resetRequested.load(std::memory_order_relaxed); }
@@ -43,15 +68,29 @@ public:
   const AnalogStage& PreStage(int channel) const { return preStages[channel]; }
   const AnalogStage& PostStage(int channel) const { return postStages[channel]; }
   const AutoGainVU& InputMeter() const { return inputMeter; }
+  int LastBlockSize() const { return lastBlockSize; }
+  int OversamplingFactorInUse() const { return oversamplingFactor; }
+  const SharedAttackReleaseAnalyser& Analyser() const { return *attackReleaseAnalyser; }
+  double BlockMinGain() const { return blockMinGain.load(std::memory_order_relaxed); }
+  double HeldMinGain() const { return heldMinGain.load(std::memory_order_relaxed); }
+  bool UiRefreshPending() const { return uiRefreshPending.load(std::memory_order_relaxed); }
+  // Main thread: reads and clears the page-refresh request.
+  bool TakeUiRefreshPending() { return uiRefreshPending.exchange(false, std::memory_order_relaxed); }
+  bool Bypassed() const { return bypassed.load(std::memory_order_relaxed); }
 
 private:
   void InitParameters();
   void PrepareEngineDefaults();
+  void ProcessChunk(double** inputs, double** outputs, int offset, int frames, int connected);
+  void StopAutomaticModes();
+  void ControlGainReduction();
 
   int lastChannelCount = 0;
   int lastBlockSize = 0;
   // 0 until the first reset: processing and idle do nothing until then.
   std::atomic<int> lastSampleRate{0};
+  // The host's rate as the last reset saw it, fraction included: a rate such as 44100.5 is not a change.
+  double resetSampleRate = 0.0;
   int oversamplingFactor = 1;
   bool transportWasRunning = false;
   std::atomic<bool> resetRequested{true};
@@ -71,4 +110,6 @@ private:
   // Replaced at every reset; until the first one it is seeded with the framework's rate.
   std::unique_ptr<SharedAttackReleaseAnalyser> attackReleaseAnalyser;
   AutoGainVU inputMeter;
+  // The dry signal of an in-place oversampled chunk, per channel; sized by every reset.
+  std::vector<double> dryScratch;
 };

@@ -17,6 +17,14 @@ public:
 
   // Any thread (the host's parameter thread): the host sets a parameter (AAX has no sample offset).
   void HostSetParameter(int paramIdx, double normalized);
+
+  // The host's parameter thread: the AAX master bypass ("Master Bypass") sets the framework's bypass
+  // state; it is not one of the plug-in's parameters and never reaches HandleParamChange.
+  static constexpr const char* kMasterBypassName = "Master Bypass";
+  void HostSetMasterBypass(bool bypassed) { SetBypassed(bypassed); }
+
+protected:
+  bool OnAudioThread() const override { return IsAudioThread(); }
 };
 
 } // namespace iplug

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/iplug/HostNotificationQueue.h"
 #include "platform/iplug/IPlugPluginBase.h"
+
+#include <atomic>
+#include <memory>
 
 namespace iplug
 {
@@ -18,7 +22,8 @@ public:
 class IPlugAPIBase : public IPluginBase
 {
 public:
-  using IPluginBase::IPluginBase;
+  IPlugAPIBase(const InstanceInfo& info, const Config& config);
+  ~IPlugAPIBase() override;
 
   // Main thread: runs on every tick of the framework's idle timer.
   virtual void HandleIdle();
@@ -28,11 +33,28 @@ public:
   void SetHostNotifications(IHostNotifications* host) { hostNotifications = host; }
 
   // Any thread. ApplyNormalized, then the host is told, then HandleParamChange (index, source
-  // plug-in, no sample offset) runs on this thread before the call returns.
+  // plug-in, no sample offset) runs on this thread before the call returns. On the audio thread the host
+  // is told through a queue (no lock, no allocation) that the main thread drains; on any other thread
+  // the host is told at once.
   void SetParamAndNotifyHost(int paramIdx, double normalized);
+
+  // Main thread. Tells host, in order, every edit the audio thread queued since the last drain. Edits
+  // that found the queue full are not lost: each such parameter is told once more, with its value as it
+  // stands now, after the queued ones. Returns the number of edits told.
+  int DrainHostNotifications(IHostNotifications& host);
+  // Main thread. The same towards the host set with SetHostNotifications (when none is set the queue is
+  // emptied all the same).
+  int DrainHostNotifications();
+
+protected:
+  // Any thread: true on the thread that runs the framework's current (or last) process call.
+  virtual bool OnAudioThread() const { return false; }
 
 private:
   IHostNotifications* hostNotifications = nullptr;
+  HostNotificationQueue audioThreadEdits;
+  // One flag per parameter: an edit of it found the queue full.
+  std::unique_ptr<std::atomic<bool>[]> editsDropped;
 };
 
 } // namespace iplug

@@ -1,10 +1,20 @@
 #include "platform/iplug/IPlugProcessor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace iplug
 {
+
+EHost HostFromName(const char* hostName)
+{
+  std::string lower(hostName ? hostName : "");
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("logic") != std::string::npos ? kHostLogic : kHostUnknown;
+}
 
 IPlugProcessor::IPlugProcessor(const Config& config) : channelIOs(ParseChannelIO(config.channelIOStr)) {}
 
@@ -19,6 +29,15 @@ void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
     if (inputs[c] && outputs[c] && inputs[c] != outputs[c])
       std::memmove(outputs[c], inputs[c], static_cast<std::size_t>(nFrames) * sizeof(double));
   }
+}
+
+void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFrames)
+{
+  MarkAudioThread();
+  if (GetBypassed())
+    IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
+  else
+    ProcessBlock(inputs, outputs, nFrames);
 }
 
 void IPlugProcessor::HandleReset() {}

@@ -3,10 +3,22 @@
 #include "platform/iplug/ChannelIO.h"
 #include "platform/iplug/IPlugConfig.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace iplug
 {
+
+// The host identifiers the framework derives from the host's name (only those the plug-in tells apart).
+enum EHost : int
+{
+  kHostUnknown = 0,
+  kHostLogic = 21,
+};
+
+// The identifier of a host by its name: a name that contains "logic" (any letter case) is kHostLogic.
+EHost HostFromName(const char* hostName);
 
 // The processing side of a plug-in: what the audio thread calls and the host's processing context.
 class IPlugProcessor
@@ -21,10 +33,20 @@ public:
   // changed.
   virtual void HandleReset();
 
+  // Audio thread: the framework's entry for one block. Marks the calling thread as the audio thread;
+  // while the framework's bypass is on it copies the inputs to the outputs instead of calling
+  // ProcessBlock.
+  void ProcessBuffers(double** inputs, double** outputs, int nFrames);
+
   double SampleRate() const { return sampleRate; }
   int BlockSize() const { return blockSize; }
   int ConnectedInputCount() const { return connectedInputs; }
   bool TransportIsRunning() const { return transportRunning; }
+  EHost GetHost() const { return host; }
+  // Any thread: the processor tail in samples that the framework reports to the host.
+  int GetTailSize() const { return tailSize.load(std::memory_order_relaxed); }
+  // Any thread: the framework's bypass state (the host's bypass parameter sets it).
+  bool GetBypassed() const { return bypassedByHost.load(std::memory_order_relaxed); }
   const std::vector<ChannelIO>& ChannelIOs() const { return channelIOs; }
   int MaxOutputChannels() const;
 
@@ -34,6 +56,20 @@ public:
   void SetBlockSize(int frames) { blockSize = frames; }
   void SetConnectedInputCount(int count) { connectedInputs = count; }
   void SetTransportIsRunning(bool running) { transportRunning = running; }
+  // Main thread, before processing starts.
+  void SetHost(const char* hostName) { host = HostFromName(hostName); }
+  // Any thread.
+  void SetBypassed(bool bypassed) { bypassedByHost.store(bypassed, std::memory_order_relaxed); }
+
+  // Any thread: true on the thread that runs the current (or the last) ProcessBuffers call.
+  bool IsAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+protected:
+  // Audio thread: the calling thread is the one that processes (the block entry and, in the VST3 builds,
+  // the automation delivered inside the process call).
+  void MarkAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+  // Any thread.
+  void SetTailSize(int samples) { tailSize.store(samples, std::memory_order_relaxed); }
 
 private:
   // The framework's rate until the host sets one.
@@ -41,6 +77,10 @@ private:
   int blockSize = 0;
   int connectedInputs = 0;
   bool transportRunning = false;
+  EHost host = kHostUnknown;
+  std::atomic<int> tailSize{0};
+  std::atomic<bool> bypassedByHost{false};
+  std::atomic<std::thread::id> audioThread{};
   std::vector<ChannelIO> channelIOs;
 };
 

@@ -8,6 +8,7 @@ namespace iplug
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(info, config), IPlugProcessor(config)
 {
+  InitSwitchParam(hostBypassParam, "Bypass", false, "off", "on");
 }
 
 IPlugVST3::~IPlugVST3() = default;
@@ -20,6 +21,13 @@ void IPlugVST3::HostInitialize()
 
 void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset)
 {
+  MarkAudioThread(); // VST 3 hosts deliver automation inside the process call
+  if (paramIdx == kBypassParamId)
+  {
+    ApplyNormalized(hostBypassParam, normalized);
+    SetBypassed(ParamValue(hostBypassParam) >= 0.5);
+    return;
+  }
   if (IParam* param = ParamAt(paramIdx))
   {
     ApplyNormalized(*param, normalized);

@@ -19,8 +19,20 @@ public:
   // once, in index order, with source initialisation.
   void HostInitialize();
 
-  // Audio thread: the last point of a parameter's automation queue for the coming block.
+  // Audio thread: the last point of a parameter's automation queue for the coming block. The host
+  // bypass parameter sets the framework's bypass state and never reaches HandleParamChange.
   void HostAutomation(int paramIdx, double normalized, int sampleOffset);
+
+  // The framework's host bypass parameter: identifier 65536, "Bypass", "off"/"on"; not one of the
+  // plug-in's parameters.
+  static constexpr int kBypassParamId = 65536;
+  const IParam& HostBypassParam() const { return hostBypassParam; }
+
+protected:
+  bool OnAudioThread() const override { return IsAudioThread(); }
+
+private:
+  IParam hostBypassParam;
 };
 
 } // namespace iplug

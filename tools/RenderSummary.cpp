@@ -1,0 +1,35 @@
+#include "tools/RenderSummary.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+double Dbfs(double level)
+{
+  return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY;
+}
+
+double Rms(const ChannelLevels& levels, long long frames)
+{
+  return frames > 0 ? std::sqrt(levels.sumOfSquares / static_cast<double>(frames)) : 0.0;
+}
+} // namespace
+
+void PrintRenderSummary(const std::string& from, const std::string& to, int sampleRate, int blockSize,
+                        const RenderStats& stats)
+{
+  const double duration = static_cast<double>(stats.frames) / sampleRate;
+  std::printf("%s -> %s\n", from.c_str(), to.c_str());
+  std::printf("%zu channel(s), %d Hz, %.2f s, blocks of %d frames\n", stats.input.size(), sampleRate, duration,
+              blockSize);
+  std::printf("%-9s %10s %10s %10s %10s   (dBFS)\n", "channel", "peak in", "RMS in", "peak out", "RMS out");
+  for (std::size_t c = 0; c < stats.input.size(); ++c)
+    std::printf("%-9zu %10.2f %10.2f %10.2f %10.2f\n", c + 1, Dbfs(stats.input[c].peak),
+                Dbfs(Rms(stats.input[c], stats.frames)), Dbfs(stats.output[c].peak),
+                Dbfs(Rms(stats.output[c], stats.frames)));
+  std::printf("largest gain reduction: %.2f dB\n", stats.largestGainReductionDb);
+  std::printf("oversampling: %dx\n", stats.oversamplingFactor);
+  std::printf("time: %.3f s, %.1fx real time\n", stats.seconds,
+              stats.seconds > 0.0 ? duration / stats.seconds : INFINITY);
+}
