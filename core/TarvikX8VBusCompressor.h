@@ -33,10 +33,10 @@ public:
   // Main thread. Stores the UI mode in the preferences file; a failed write keeps the old file.
   void SavePreferences(int32_t uiMode);
 
-  // Any thread (the host's state calls, preset recall). Appends the state document: every
+  // Main thread (the host's state calls, preset recall). Appends the state document: every
   // parameter's value by name, as JSON text behind its little-endian 32-bit length.
   bool WriteState(iplug::IByteChunk& chunk) const override;
-  // Any thread (the host's state calls, preset recall). Stores the values of the state document at
+  // Main thread (the host's state calls, preset recall). Stores the values of the state document at
   // startPos, or of the binary parameter layout when there is no readable document there, then
   // applies every parameter. Returns the position after the document, or the binary reader's result.
   int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
