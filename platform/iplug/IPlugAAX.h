@@ -17,6 +17,12 @@ public:
 
   // Any thread (the host's parameter thread): the host sets a parameter (AAX has no sample offset).
   void HostSetParameter(int paramIdx, double normalized);
+
+  // Main thread: the plug-in's single state chunk for the host, WriteState's output alone.
+  bool SerializeState(IByteChunk& chunk) const;
+  // Main thread: restores the host's chunk through ReadState at startPos and, whatever that returns,
+  // calls OnRestoreState. Returns ReadState's result, which the host does not use.
+  int UnserializeState(const IByteChunk& chunk, int startPos);
 };
 
 } // namespace iplug

@@ -7,6 +7,8 @@ namespace iplug
 
 void IPlugAPIBase::HandleIdle() {}
 
+void IPlugAPIBase::OnRestoreState() {}
+
 void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
 {
   IParam* param = ParamAt(paramIdx);

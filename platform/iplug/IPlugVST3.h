@@ -4,6 +4,8 @@
 #include "platform/iplug/IPlugProcessor.h"
 #include "platform/vst3/Vst/SingleComponentEffect.h"
 
+#include <atomic>
+
 namespace iplug
 {
 
@@ -21,6 +23,24 @@ public:
 
   // Audio thread: the last point of a parameter's automation queue for the coming block.
   void HostAutomation(int paramIdx, double normalized, int sampleOffset);
+
+  // The host stream of the state: the plug-in's chunk (WriteState), then the framework's host-bypass
+  // state as a 4-byte integer (0 or 1). Main thread. Writes nothing and returns false when WriteState
+  // returns false.
+  bool SerializeState(IByteChunk& stream) const;
+  // Main thread. Restores the plug-in's chunk (ReadState at startPos), then reads the bypass value at
+  // the position ReadState returned. Only when those 4 bytes are there does it set the bypass state and
+  // call OnRestoreState. Returns the position after the bypass value, or -1 when it was not there.
+  int UnserializeState(const IByteChunk& stream, int startPos);
+
+  // The framework's host bypass parameter: identifier 65536, never one of the plug-in's parameters.
+  static constexpr int kBypassParamId = 65536;
+  // Any thread.
+  bool HostBypassed() const { return hostBypassed.load(std::memory_order_relaxed); }
+  void SetHostBypassed(bool bypassed) { hostBypassed.store(bypassed, std::memory_order_relaxed); }
+
+private:
+  std::atomic<bool> hostBypassed{false};
 };
 
 } // namespace iplug
