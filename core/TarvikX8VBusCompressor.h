@@ -57,6 +57,13 @@ public:
   // dry and compressed signal.
   static void ProcessOversampledBlock(const OversampledBlockContext& context, double** in, double** out,
                                       int frames) noexcept;
+  // Main thread (the host's state calls, preset recall). Appends the state document: every
+  // parameter's value by name, as JSON text behind its little-endian 32-bit length.
+  bool WriteState(iplug::IByteChunk& chunk) const override;
+  // Main thread (the host's state calls, preset recall). Stores the values of the state document at
+  // startPos, or of the binary parameter layout when there is no readable document there, then
+  // applies every parameter. Returns the position after the document, or the binary reader's result.
+  int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }

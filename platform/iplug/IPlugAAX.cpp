@@ -21,4 +21,16 @@ void IPlugAAX::HostSetParameter(int paramIdx, double normalized)
   }
 }
 
+bool IPlugAAX::SerializeState(IByteChunk& chunk) const
+{
+  return WriteState(chunk);
+}
+
+int IPlugAAX::UnserializeState(const IByteChunk& chunk, int startPos)
+{
+  const int pos = ReadState(chunk, startPos);
+  OnRestoreState();
+  return pos;
+}
+
 } // namespace iplug

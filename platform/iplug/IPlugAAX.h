@@ -18,6 +18,12 @@ public:
   // Any thread (the host's parameter thread): the host sets a parameter (AAX has no sample offset).
   void HostSetParameter(int paramIdx, double normalized);
 
+  // Main thread: the plug-in's single state chunk for the host, WriteState's output alone.
+  bool SerializeState(IByteChunk& chunk) const;
+  // Main thread: restores the host's chunk through ReadState at startPos and, whatever that returns,
+  // calls OnRestoreState. Returns ReadState's result, which the host does not use.
+  int UnserializeState(const IByteChunk& chunk, int startPos);
+
   // The host's parameter thread: the AAX master bypass ("Master Bypass") sets the framework's bypass
   // state; it is not one of the plug-in's parameters and never reaches HandleParamChange.
   static constexpr const char* kMasterBypassName = "Master Bypass";

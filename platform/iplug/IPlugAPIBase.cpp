@@ -15,6 +15,8 @@ IPlugAPIBase::~IPlugAPIBase() = default;
 
 void IPlugAPIBase::HandleIdle() {}
 
+void IPlugAPIBase::OnRestoreState() {}
+
 void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
 {
   IParam* param = ParamAt(paramIdx);

@@ -28,6 +28,10 @@ public:
   // Main thread: runs on every tick of the framework's idle timer.
   virtual void HandleIdle();
 
+  // Main thread: a state restore that the format's framing accepted has ended. The host-visible values
+  // follow the parameters again and the page is sent every value; the framework's own answer is empty.
+  virtual void OnRestoreState();
+
   // Main thread, before processing starts: who hears about the plug-in's own parameter changes; may
   // stay unset (nobody is told).
   void SetHostNotifications(IHostNotifications* host) { hostNotifications = host; }

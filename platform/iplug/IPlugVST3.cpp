@@ -35,4 +35,33 @@ void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset
   }
 }
 
+void IPlugVST3::SetHostBypassed(bool bypassed)
+{
+  SetParamValue(hostBypassParam, bypassed ? 1.0 : 0.0);
+  SetBypassed(bypassed);
+}
+
+bool IPlugVST3::SerializeState(IByteChunk& stream) const
+{
+  IByteChunk chunk;
+  if (!WriteState(chunk))
+    return false;
+  stream.PutBytes(chunk.Data(), chunk.Size());
+  const int32_t bypass = HostBypassed() ? 1 : 0;
+  stream.Put(bypass);
+  return true;
+}
+
+int IPlugVST3::UnserializeState(const IByteChunk& stream, int startPos)
+{
+  const int pos = ReadState(stream, startPos);
+  int32_t bypass = 0;
+  const int end = stream.Get(&bypass, pos); // -1 for a negative position or fewer than 4 bytes left
+  if (end < 0)
+    return -1;
+  SetHostBypassed(bypass != 0);
+  OnRestoreState();
+  return end;
+}
+
 } // namespace iplug

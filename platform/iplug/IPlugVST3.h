@@ -4,6 +4,7 @@
 #include "platform/iplug/IPlugProcessor.h"
 #include "platform/vst3/Vst/SingleComponentEffect.h"
 
+
 namespace iplug
 {
 
@@ -27,6 +28,19 @@ public:
   // plug-in's parameters.
   static constexpr int kBypassParamId = 65536;
   const IParam& HostBypassParam() const { return hostBypassParam; }
+
+  // The host stream of the state: the plug-in's chunk (WriteState), then the framework's host-bypass
+  // state as a 4-byte integer (0 or 1). Main thread. Writes nothing and returns false when WriteState
+  // returns false.
+  bool SerializeState(IByteChunk& stream) const;
+  // Main thread. Restores the plug-in's chunk (ReadState at startPos), then reads the bypass value at
+  // the position ReadState returned. Only when those 4 bytes are there does it set the bypass state and
+  // call OnRestoreState. Returns the position after the bypass value, or -1 when it was not there.
+  int UnserializeState(const IByteChunk& stream, int startPos);
+
+  // Any thread: the framework's bypass state, which the host bypass parameter mirrors.
+  bool HostBypassed() const { return GetBypassed(); }
+  void SetHostBypassed(bool bypassed);
 
 protected:
   bool OnAudioThread() const override { return IsAudioThread(); }
