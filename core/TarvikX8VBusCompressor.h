@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The plug-in: one object per inserted effect. The members shared between the audio thread and the
@@ -32,6 +33,13 @@ public:
   int32_t LoadPreferences();
   // Main thread. Stores the UI mode in the preferences file; a failed write keeps the old file.
   void SavePreferences(int32_t uiMode);
+
+  // Main thread. The page bridge: every page message goes to the dispatcher; each page-ready report sends
+  // the parameter list and then runs OnEditorOpened, which sends every value, the plug-in information
+  // and the user preset names.
+  void OnMessageFromWebView(std::string_view json) override;
+  void OnWebContentLoaded() override;
+  void OnEditorOpened() override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }
