@@ -1,7 +1,5 @@
 #pragma once
 
-#include <clocale>
-#include <cstdlib>
 #include <locale>
 #include <string>
 
@@ -11,35 +9,8 @@
 class DecimalCommaLocale
 {
 public:
-  DecimalCommaLocale()
-  {
-#if defined(TARVIK_TEST_LOCALE_DIR)
-    setenv("LOCPATH", TARVIK_TEST_LOCALE_DIR, 1);
-#endif
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"})
-    {
-      if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point == std::string(","))
-      {
-        try
-        {
-          previousGlobal = std::locale::global(std::locale(name));
-        }
-        catch (const std::runtime_error&)
-        {
-        }
-        active = true;
-        return;
-      }
-    }
-    std::setlocale(LC_ALL, "C");
-  }
-
-  ~DecimalCommaLocale()
-  {
-    std::setlocale(LC_ALL, "C");
-    std::locale::global(previousGlobal);
-  }
-
+  DecimalCommaLocale();
+  ~DecimalCommaLocale();
   DecimalCommaLocale(const DecimalCommaLocale&) = delete;
   DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
 

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,6 +63,16 @@ std::vector<std::string> DefaultValueScripts()
   return scripts;
 }
 
+// "Mmm dd yyyy", a space before a one-digit day.
+bool IsCompilerDate(const std::string& date)
+{
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const auto digit = [&](std::size_t i) { return date[i] >= '0' && date[i] <= '9'; };
+  return date.size() == 11 && kMonths.find(date.substr(0, 3)) % 3 == 0 && date[3] == ' ' &&
+         (date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) && digit(5) && date[6] == ' ' && digit(7) &&
+         digit(8) && digit(9) && digit(10);
+}
+
 struct Editor
 {
   Editor() { plugin->AttachWebView(&view); }
@@ -109,9 +118,8 @@ TEST(PageReadySequence, SendsTheListThenEveryValueThenTheInformationThenThePrese
   EXPECT_EQ(s.paramList.payload, kDefaultParamList);
   EXPECT_EQ(s.paramList.encodedSize, (s.paramList.payload.size() + 2) / 3 * 4 + 1);
   EXPECT_EQ(s.values, DefaultValueScripts());
-  const std::regex compilerDate("[A-Z][a-z]{2} [ 123][0-9] [0-9]{4}");
   const std::string buildDate = nlohmann::json::parse(s.info.payload).value("buildDate", "");
-  EXPECT_TRUE(std::regex_match(buildDate, compilerDate)) << buildDate;
+  EXPECT_TRUE(IsCompilerDate(buildDate)) << buildDate;
   EXPECT_EQ(s.info.payload, PluginInfo(buildDate, ""));
   EXPECT_EQ(s.presets.payload, "[]");
   EXPECT_TRUE(e.plugin->PageReady());
