@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The plug-in: one object per inserted effect. The members shared between the audio thread and the
@@ -64,6 +65,12 @@ public:
   // startPos, or of the binary parameter layout when there is no readable document there, then
   // applies every parameter. Returns the position after the document, or the binary reader's result.
   int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
+  // Main thread. The page bridge: every page message goes to the dispatcher; each page-ready report sends
+  // the parameter list and then runs OnEditorOpened, which sends every value, the plug-in information
+  // and the user preset names.
+  void OnMessageFromWebView(std::string_view json) override;
+  void OnWebContentLoaded() override;
+  void OnEditorOpened() override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }

@@ -115,7 +115,11 @@ void SetParamValue(IParam& param, double value)
 
 double NormalizedValue(const IParam& param)
 {
-  double v = ParamValue(param);
+  return ToNormalized(param, ParamValue(param));
+}
+
+double ToNormalized(const IParam& param, double v)
+{
   if (param.Stepped())
     v = RoundToStep(param, v);
   v = Clamp(param, v);

@@ -101,6 +101,8 @@ double ParamValue(const IParam& param);
 void SetParamValue(IParam& param, double value);
 // The current value in the host's and the page's normalised form, within [0, 1].
 double NormalizedValue(const IParam& param);
+// A plain value in normalised form, as NormalizedValue treats the current value.
+double ToNormalized(const IParam& param, double value);
 // Sets the value from a normalised one (not clamped first: values outside [0, 1] store the range limit).
 void ApplyNormalized(IParam& param, double normalized);
 // The text a host shows for the current value: the display text of a list or switch, else the value

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace iplug
 {
@@ -16,6 +17,11 @@ public:
   virtual ~IHostNotifications() = default;
   // One edit of a parameter, with no gesture around it (VST3: the parameter identifier is its index).
   virtual void ParameterEdited(int paramIdx, double normalized) = 0;
+  // The user starts or ends changing a parameter on the editor.
+  virtual void ParameterGestureBegan(int paramIdx) { (void)paramIdx; }
+  virtual void ParameterGestureEnded(int paramIdx) { (void)paramIdx; }
+  // The editor asks for the host's context menu of a parameter (none when negative) at x, y.
+  virtual void ContextMenuRequested(int paramIdx, int x, int y) { (void)paramIdx, (void)x, (void)y; }
 };
 
 // The part of a plug-in that talks to the host: parameter changes the plug-in makes itself, and idle.
@@ -50,6 +56,19 @@ public:
   // emptied all the same).
   int DrainHostNotifications();
 
+  // The editor's entries (main thread): a page change goes the way of SetParamAndNotifyHost; gestures and
+  // context-menu requests go to the host; a tagged message goes to HandleUIMessage.
+  void SetParameterFromPage(int paramIdx, double normalized) override;
+  void BeginParameterGestureFromPage(int paramIdx) override;
+  void EndParameterGestureFromPage(int paramIdx) override;
+  void SendTaggedMessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void RequestContextMenuFromPage(int paramIdx, float x, float y, float dpr) override;
+
+  // Main thread. The name of the host track that holds the plug-in, in UTF-8; empty when the host gave
+  // none. Set by the format wrapper (or a test host).
+  const std::string& TrackName() const { return trackName; }
+  void SetTrackName(std::string name) { trackName = std::move(name); }
+
 protected:
   // Any thread: true on the thread that runs the framework's current (or last) process call.
   virtual bool OnAudioThread() const { return false; }
@@ -59,6 +78,7 @@ private:
   HostNotificationQueue audioThreadEdits;
   // One flag per parameter: an edit of it found the queue full.
   std::unique_ptr<std::atomic<bool>[]> editsDropped;
+  std::string trackName;
 };
 
 } // namespace iplug

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/iplug/IByteChunk.h"
-#include "platform/iplug/IEditorDelegate.h"
 #include "platform/iplug/IParam.h"
 #include "platform/iplug/IPlugConfig.h"
+#include "platform/iplug/WebViewEditorDelegate.h"
 
 #include <memory>
 #include <string>
@@ -47,6 +47,7 @@ public:
   // The parameter at index, or nullptr outside 0 to NParams() - 1.
   IParam* ParamAt(int paramIdx);
   const IParam* ParamAt(int paramIdx) const;
+  const IParam* EditorParam(int paramIdx) const override { return ParamAt(paramIdx); }
 
   int NPresets() const { return static_cast<int>(presets.size()); }
   const IPreset* PresetAt(int presetIdx) const;

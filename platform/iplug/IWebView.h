@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace iplug
+{
+
+// The platform's web view as the framework drives it: WebView2 in the Windows builds, WKWebView in the
+// macOS build, a recorder in tests. It exists only while the editor is open.
+class IWebViewImpl
+{
+public:
+  virtual ~IWebViewImpl() = default;
+  // Main thread. Runs one script in the page; the result is not looked at.
+  virtual void ExecuteScript(const std::string& script) = 0;
+};
+
+// The framework's web-view side of an editor: the one web view it drives, scripts into the page and
+// messages out of it.
+class IWebView
+{
+public:
+  virtual ~IWebView() = default;
+
+  // Main thread: the framework has created the web view (opening the editor) or destroyed it (closing).
+  void AttachWebView(IWebViewImpl* view) { webView = view; }
+  void DetachWebView() { webView = nullptr; }
+  bool HasWebView() const { return webView != nullptr; }
+
+  // Main thread. Runs the script in the page; without a web view the script is dropped.
+  void EvaluateJavaScript(const std::string& script)
+  {
+    if (webView)
+      webView->ExecuteScript(script);
+  }
+
+  // Main thread. The web view's message handler passes each page message on as UTF-8 JSON text.
+  virtual void OnMessageFromWebView(std::string_view json) { (void)json; }
+
+  // Main thread. The page has reported that it is ready.
+  virtual void OnWebContentLoaded() {}
+
+private:
+  IWebViewImpl* webView = nullptr;
+};
+
+} // namespace iplug
