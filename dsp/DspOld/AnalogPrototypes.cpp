@@ -201,15 +201,20 @@ void ChebyshevIILowPass::Design(const DesignParams& params)
 void ChebyshevIILowShelf::Design(const DesignParams& params)
 {
   const int n = BeginLayout(*this, params.order);
-  if (n > 0)
+  const double t = params.gainDb + params.rippleDb;
+  double r = std::min(std::abs(t), params.rippleDb);
+  if (t > 0.0)
+    r = -r;
+  const double bigB = DbToGain(-t);
+  const double d = DbToGain(r);
+  const double eps = d != 1.0 ? std::sqrt((bigB * bigB - d * d) / (d * d - 1.0)) : bigB - 1.0;
+  // A gain of -2 x rippleDb (0 dB without ripple among them) leaves no shelf: every pole and zero would
+  // sit on the imaginary axis (the middle ones of an odd order near infinity), where the maps put them
+  // on the unit circle, each pole on its zero. That is a wire.
+  if (n > 0 && !(eps > 0.0))
+    BeginLayout(*this, 0);
+  else if (n > 0)
   {
-    const double t = params.gainDb + params.rippleDb;
-    double r = std::min(std::abs(t), params.rippleDb);
-    if (t > 0.0)
-      r = -r;
-    const double bigB = DbToGain(-t);
-    const double d = DbToGain(r);
-    const double eps = d != 1.0 ? std::sqrt((bigB * bigB - d * d) / (d * d - 1.0)) : bigB - 1.0;
     const double f = std::sqrt(eps * eps + 1.0);
     const double alpha = std::log(f + eps) / n;
     const double beta = std::log(std::pow(bigB, -1.0 / n) * std::pow(d * f + eps, 1.0 / n));

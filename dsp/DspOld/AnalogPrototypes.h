@@ -11,7 +11,8 @@ namespace DspOld
 //
 // A design writes a layout with no roots (a wire, once mapped and built) instead of roots that are not
 // finite: when the order does not fit the storage, and when the parameters put a division by zero in the
-// formulas (a Chebyshev design without ripple or stop-band depth, a Chebyshev I shelf of 0 dB, ...). A
+// formulas (a Chebyshev design without ripple or stop-band depth, a Chebyshev I shelf of 0 dB, a flat
+// Chebyshev II shelf, ...). A
 // zero at infinity is written as (+inf, 0) and is not a fault.
 
 // Poles on a circle of radius tan(pi/4), zeros at infinity; gain 1 at DC.
@@ -49,7 +50,8 @@ public:
   void Design(const DesignParams& params);
 };
 
-// A shelf of gainDb with a stop-band depth of rippleDb (not stopDb); 0 dB at the high end.
+// A shelf of gainDb with a stop-band depth of rippleDb (not stopDb); 0 dB at the high end. A gain of
+// -2 x rippleDb (the 0 dB shelf without ripple included) is flat: no roots, a wire.
 class ChebyshevIILowShelf : public virtual PoleZeroLayout
 {
 public:

@@ -7,8 +7,6 @@
 namespace DspOld
 {
 
-class PoleZeroLayout;
-
 // One biquad section. The feedback coefficients are divided by a0 and stored negated, so the section is
 // (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2). Designs write only the current set; the previous
 // set belongs to the two-channel runner, which glides from it to the current set.
@@ -59,14 +57,7 @@ public:
   void ScaleGain(double factor);
   // Complex response at w radians per sample; 1 when no stage is in use.
   std::complex<double> Response(double w) const;
-
-  // Builds the stages from a digital pole/zero layout and fixes the gain at the layout's normal frequency
-  // (CascadeLayout.cpp). A layout that needs more stages than the storage holds leaves no stage in use.
-  void SetLayout(const PoleZeroLayout& layout);
-  // Places the denominator factor 1 - c1 z^-1 - c2 z^-2; placed counts the stages filled from the end.
-  void AddPoleFactor(int& placed, double c1, double c2);
-  // Places the numerator factor q0 + q1 z^-1 + q2 z^-2, counted like the poles.
-  void AddZeroFactor(int& placed, double q0, double q1, double q2);
+  // Building the stages from a pole/zero layout belongs to the pole/zero library (CascadeLayout.h).
 
 protected:
   int32_t numStages = 0;

@@ -1,5 +1,4 @@
-#include "dsp/DspOld/Cascade.h"
-#include "dsp/DspOld/PoleZeroLayout.h"
+#include "dsp/DspOld/CascadeLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +20,11 @@ bool IsComplexRoot(Complex root)
 
 } // namespace
 
-void Cascade::AddPoleFactor(int& placed, double c1, double c2)
+void AddPoleFactor(Cascade& cascade, int& placed, double c1, double c2)
 {
-  if (numStages <= 0 || numStages > capacity)
+  const int numStages = cascade.GetNumStages();
+  CascadeStage* const stages = cascade.GetStages();
+  if (numStages <= 0 || numStages > cascade.GetCapacity())
     return;
   const int target = numStages - placed - 1;
   if (c2 != 0.0)
@@ -50,9 +51,11 @@ void Cascade::AddPoleFactor(int& placed, double c1, double c2)
   }
 }
 
-void Cascade::AddZeroFactor(int& placed, double q0, double q1, double q2)
+void AddZeroFactor(Cascade& cascade, int& placed, double q0, double q1, double q2)
 {
-  if (numStages <= 0 || numStages > capacity)
+  const int numStages = cascade.GetNumStages();
+  CascadeStage* const stages = cascade.GetStages();
+  if (numStages <= 0 || numStages > cascade.GetCapacity())
     return;
   const int target = numStages - placed - 1;
   if (q2 != 0.0)
@@ -85,18 +88,19 @@ void Cascade::AddZeroFactor(int& placed, double q0, double q1, double q2)
   first.b2 = b2;
 }
 
-void Cascade::SetLayout(const PoleZeroLayout& layout)
+void SetLayout(Cascade& cascade, const PoleZeroLayout& layout)
 {
   const int poleCount = layout.poles.Used();
   const int zeroCount = layout.zeros.Used();
   const int needed = std::max((poleCount + 1) / 2, (zeroCount + 1) / 2);
-  if (needed > capacity)
+  if (needed > cascade.GetCapacity())
   {
-    numStages = 0;
+    cascade.SetNumStages(0);
     return;
   }
-  numStages = needed;
-  for (int k = 0; k < numStages; ++k)
+  cascade.SetNumStages(needed);
+  CascadeStage* const stages = cascade.GetStages();
+  for (int k = 0; k < needed; ++k)
   {
     CascadeStage& s = stages[k];
     s.a1 = 0.0;
@@ -112,9 +116,9 @@ void Cascade::SetLayout(const PoleZeroLayout& layout)
   {
     const Complex p = layout.poles.entries[i];
     if (!IsComplexRoot(p))
-      AddPoleFactor(placedPoles, p.real(), 0.0);
+      AddPoleFactor(cascade, placedPoles, p.real(), 0.0);
     else if (p.imag() > 0.0)
-      AddPoleFactor(placedPoles, 2.0 * p.real(), -(p.real() * p.real() + p.imag() * p.imag()));
+      AddPoleFactor(cascade, placedPoles, 2.0 * p.real(), -(p.real() * p.real() + p.imag() * p.imag()));
   }
   // A zero q contributes z^-1 - q: the magnitude is that of 1 - q z^-1, the sign and phase are not.
   int placedZeros = 0;
@@ -122,12 +126,12 @@ void Cascade::SetLayout(const PoleZeroLayout& layout)
   {
     const Complex q = layout.zeros.entries[i];
     if (!IsComplexRoot(q))
-      AddZeroFactor(placedZeros, -q.real(), 1.0, 0.0);
+      AddZeroFactor(cascade, placedZeros, -q.real(), 1.0, 0.0);
     else if (q.imag() > 0.0)
-      AddZeroFactor(placedZeros, q.real() * q.real() + q.imag() * q.imag(), -2.0 * q.real(), 1.0);
+      AddZeroFactor(cascade, placedZeros, q.real() * q.real() + q.imag() * q.imag(), -2.0 * q.real(), 1.0);
   }
 
-  if (numStages == 0)
+  if (needed == 0)
     return;
   const double w = layout.normalW;
   const double cosW = std::cos(w);
@@ -136,17 +140,22 @@ void Cascade::SetLayout(const PoleZeroLayout& layout)
   const double sin2W = std::sin(-2.0 * w);
   Complex numerator = 1.0;
   Complex denominator = 1.0;
-  for (int k = 0; k < numStages; ++k)
+  for (int k = 0; k < needed; ++k)
   {
     const CascadeStage& s = stages[k];
     numerator *= Complex(s.b0 + s.b1 * cosW + s.b2 * cos2W, -s.b1 * sinW + s.b2 * sin2W);
     denominator *= Complex(1.0 - s.a1 * cosW - s.a2 * cos2W, s.a1 * sinW - s.a2 * sin2W);
   }
   const double magnitude = std::abs(numerator / denominator);
-  // A zero on the normal frequency leaves no gain to scale to: the stages keep their unscaled gain rather
-  // than turn infinite.
-  if (magnitude != 0.0)
-    ScaleGain(layout.normalGain / magnitude);
+  // 0/0 and x/0 (and roots that were not finite) end here: scaling by them would write coefficients that
+  // are not numbers, and every sample the cascade runs would turn into one.
+  if (!std::isfinite(magnitude))
+  {
+    cascade.SetNumStages(0);
+    return;
+  }
+  if (magnitude > 0.0)
+    cascade.ScaleGain(layout.normalGain / magnitude);
 }
 
 } // namespace DspOld

@@ -23,6 +23,9 @@ constexpr double kInvTwoPi = 0.15915494309189535;
 constexpr int kLandenSteps = 49;
 constexpr double kLandenTolerance = 1e-7;
 constexpr double kSeriesTolerance = 1e-7;
+// The q-series gives up after this many terms. The nomes of designs stay far enough below 1 to converge
+// within a few hundred; one that comes within about 1e-4 of 1 would need more.
+constexpr int kMaxSeriesTerms = 200000;
 constexpr double kBairstowTolerance = 1e-6;
 
 } // namespace
@@ -58,14 +61,14 @@ double EllipticLowPass::EllipticSnSeries(double u) const
   if (!(q >= 0.0 && q < 1.0))
     return std::numeric_limits<double>::quiet_NaN();
   double sum = 0.0;
-  for (int mu = 0;; ++mu)
+  for (int mu = 0; mu < kMaxSeriesTerms; ++mu)
   {
     const double power = std::pow(q, mu + 0.5);
     sum += power * std::sin((2 * mu + 1) * u * kPi / (2.0 * integralK)) / (1.0 - std::pow(q, 2 * mu + 1));
     if (power < kSeriesTolerance)
-      break;
+      return sum;
   }
-  return sum;
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 void EllipticLowPass::ProductPolynomial(int count)
@@ -194,7 +197,7 @@ bool EllipticLowPass::Design(const DesignParams& params)
   const int n = params.order;
   const bool usable = n >= 1 && n <= kMaxOrder && poles.CanHold(n) && zeros.CanHold(n) &&
                       std::isfinite(params.rippleDb) && params.rippleDb > 0.0 &&
-                      std::isfinite(params.rolloff) && params.rolloff > 0.0;
+                      std::isfinite(params.rolloff) && params.rolloff > 0.0 && 1.0 + params.rolloff > 1.0;
   normalW = 0.0;
   normalGain = 1.0;
   poles.count = 0;

@@ -30,11 +30,13 @@ public:
 
   // Fills the working fields and the layout from order, rippleDb and rolloff. Returns false, leaving a
   // layout without roots, for an order outside 1 ... kMaxOrder, a ripple or rolloff that is not a finite
-  // positive number, or a factorisation that does not converge.
+  // positive number, a rolloff so small that the stop edge 1 + rolloff rounds to the pass edge, a zero
+  // series that does not converge, or a factorisation that does not converge.
   bool Design(const DesignParams& params);
 
   // The q-series sum S(u) = sum over m of q^(m + 1/2) sin((2m + 1) u pi / 2K) / (1 - q^(2m + 1)), with
-  // q = exp(-pi K' / K) from integralK and integralKPrime; NaN when q is not below 1.
+  // q = exp(-pi K' / K) from integralK and integralKPrime; NaN when q is not below 1, or so close to it
+  // that the terms do not fall below 1e-7 within a bounded number of them.
   double EllipticSnSeries(double u) const;
   // rootList, prodPoly, the even entries of halfPoly and numSq for the numerator.
   void EllipticNumeratorPoly();

@@ -1,3 +1,4 @@
+#include "dsp/DspOld/CascadeLayout.h"
 #include "dsp/DspOld/AnalogPrototypes.h"
 #include "dsp/DspOld/BilinearTransforms.h"
 #include "dsp/DspOld/Cascade.h"
@@ -63,7 +64,7 @@ public:
   {
     prototype.Design(params);
     DspOld::BilinearLowPass(params, digital, prototype);
-    filter.SetLayout(digital);
+    DspOld::SetLayout(filter, digital);
   }
 
   double Magnitude(double w) const { return std::abs(filter.Response(w)); }

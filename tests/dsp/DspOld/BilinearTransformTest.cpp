@@ -1,3 +1,4 @@
+#include "dsp/DspOld/CascadeLayout.h"
 #include "dsp/DspOld/BilinearTransforms.h"
 #include "dsp/DspOld/Cascade.h"
 
@@ -123,9 +124,9 @@ TEST_P(ButterworthEdgeMaps, MatchTheWarpedButterworthMagnitude)
   MultiStageFilter<4, 1> low;
   MultiStageFilter<4, 1> high;
   DspOld::BilinearLowPass(params, digital, analog);
-  low.SetLayout(digital);
+  DspOld::SetLayout(low, digital);
   DspOld::BilinearHighPass(params, digital, analog);
-  high.SetLayout(digital);
+  DspOld::SetLayout(high, digital);
   EXPECT_EQ(low.GetNumStages(), (c.order + 1) / 2);
 
   const double corner = 2.0 * kPi * c.cutoff / c.rate;
@@ -152,7 +153,7 @@ TEST(BilinearMaps, SecondOrderButterworthAtAQuarterOfTheRateIsOneStage)
   DspOld::PoleZeroLayoutSpace<2> digital;
   DspOld::BilinearLowPass(EdgeParams(12000.0, 48000.0), digital, analog);
   MultiStageFilter<2, 1> filter;
-  filter.SetLayout(digital);
+  DspOld::SetLayout(filter, digital);
   ASSERT_EQ(filter.GetNumStages(), 1);
   const DspOld::CascadeStage& s = filter.GetStages()[0];
   // Both zeros at -1 merged in stage 0: (1 + z^-1)^2 times the gain.
@@ -172,7 +173,7 @@ TEST(BilinearMaps, HighPassOfAFirstOrderPrototypeInvertsTheSignAtNyquist)
   DspOld::PoleZeroLayoutSpace<1> digital;
   DspOld::BilinearHighPass(EdgeParams(3000.0, 44100.0), digital, analog);
   MultiStageFilter<1, 1> filter;
-  filter.SetLayout(digital);
+  DspOld::SetLayout(filter, digital);
   const DspOld::CascadeStage& s = filter.GetStages()[0];
   // The zero at +1 gives the numerator -1 + z^-1, not 1 - z^-1.
   EXPECT_LT(s.b0, 0.0);
@@ -236,7 +237,7 @@ TEST_P(ButterworthBandMaps, BandPassPeaksAtTheCentreAndFallsThreeDecibelsAtTheEd
   EXPECT_NEAR(std::cos(digital.normalW), a, 1e-12);
 
   MultiStageFilter<4, 1> filter;
-  filter.SetLayout(digital);
+  DspOld::SetLayout(filter, digital);
   EXPECT_EQ(filter.GetNumStages(), c.order);
   EXPECT_NEAR(std::abs(filter.Response(std::acos(a))), 1.0, 1e-10);
   EXPECT_NEAR(std::abs(filter.Response(lower)), std::sqrt(0.5), 1e-9);
@@ -273,7 +274,7 @@ TEST_P(ButterworthBandMaps, BandStopNotchesTheCentreAndFallsThreeDecibelsAtTheEd
   }
 
   MultiStageFilter<4, 1> filter;
-  filter.SetLayout(digital);
+  DspOld::SetLayout(filter, digital);
   EXPECT_NEAR(std::abs(filter.Response(std::acos(a))), 0.0, 1e-7);
   EXPECT_NEAR(std::abs(filter.Response(lower)), std::sqrt(0.5), 1e-9);
   EXPECT_NEAR(std::abs(filter.Response(upper)), std::sqrt(0.5), 1e-9);
@@ -411,7 +412,7 @@ TEST(BilinearMaps, UnusableInputsLeaveEmptyLists)
   {
     EXPECT_EQ(layout.poles.count, 0) << what;
     EXPECT_EQ(layout.zeros.count, 0) << what;
-    filter.SetLayout(layout);
+    DspOld::SetLayout(filter, layout);
     EXPECT_EQ(filter.GetNumStages(), 0) << what;
   };
 

@@ -1,3 +1,4 @@
+#include "dsp/DspOld/CascadeLayout.h"
 #include "dsp/DspOld/Cascade.h"
 #include "dsp/DspOld/PoleZeroLayout.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -73,7 +75,7 @@ TEST_P(CascadeLayoutResponse, IsTheFactorProductScaledToTheNormalGain)
   DspOld::PoleZeroLayoutSpace<8> layout;
   FillLayout(layout, c.poles, c.zeros, c.normalW, c.normalGain);
   MultiStageFilter<4, 1> filter;
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
 
   const int poles = static_cast<int>(c.poles.size());
   const int zeros = static_cast<int>(c.zeros.size());
@@ -96,7 +98,7 @@ TEST(CascadeLayout, EmptyLayoutLeavesNoStage)
 {
   DspOld::PoleZeroLayoutSpace<2> layout;
   MultiStageFilter<3, 1> filter;
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   EXPECT_EQ(filter.GetNumStages(), 0);
   EXPECT_EQ(filter.Response(1.0), Complex(1.0, 0.0));
 }
@@ -106,7 +108,7 @@ TEST(CascadeLayout, PairsFillStagesFromTheEndAndRealRootsMergeInStageZero)
   DspOld::PoleZeroLayoutSpace<4> layout;
   FillLayout(layout, Join({{0.5}, Pair(0.3, 0.4)}), {-1.0, -1.0, -1.0}, 0.0, 1.0);
   MultiStageFilter<2, 1> filter;
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   ASSERT_EQ(filter.GetNumStages(), 2);
   const DspOld::CascadeStage* s = filter.GetStages();
 
@@ -138,7 +140,7 @@ TEST(CascadeLayout, APairNearTheAxisIsTwoRealRoots)
     DspOld::PoleZeroLayoutSpace<2> layout;
     FillLayout(layout, {{0.5, c.imag}, {0.5, -c.imag}}, {});
     MultiStageFilter<1, 1> filter;
-    filter.SetLayout(layout);
+    DspOld::SetLayout(filter, layout);
     const DspOld::CascadeStage& s = filter.GetStages()[0];
     EXPECT_EQ(s.a1, 1.0) << c.imag;
     EXPECT_EQ(s.a2, c.wantA2) << c.imag;
@@ -154,7 +156,7 @@ TEST(CascadeLayout, LeavesThePreviousSetAndTheStagesBeyondAlone)
   s[0].prevA1 = 7.0;
   s[0].prevB2 = -3.0;
   s[2].a1 = 9.0;
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   EXPECT_EQ(filter.GetNumStages(), 1);
   EXPECT_EQ(s[0].prevA1, 7.0);
   EXPECT_EQ(s[0].prevB2, -3.0);
@@ -168,13 +170,13 @@ TEST(CascadeLayout, FaultyLayoutsStayInsideTheStorage)
 
   // Five poles need three stages: the cascade is left with none rather than written past its storage.
   FillLayout(layout, {0.1, 0.2, 0.3, 0.4, 0.5}, {});
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   EXPECT_EQ(filter.GetNumStages(), 0);
   EXPECT_EQ(filter.Response(0.3), Complex(1.0, 0.0));
 
   // Upper halves without their conjugates: the third finds no free stage and is dropped.
   FillLayout(layout, {{0.1, 0.5}, {0.2, 0.5}, {0.3, 0.5}, {0.4, 0.5}}, {});
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   EXPECT_EQ(filter.GetNumStages(), 2);
   EXPECT_DOUBLE_EQ(filter.GetStages()[1].a1, 0.2);
   EXPECT_DOUBLE_EQ(filter.GetStages()[0].a1, 0.4);
@@ -182,14 +184,14 @@ TEST(CascadeLayout, FaultyLayoutsStayInsideTheStorage)
   // Negative counts hold no roots.
   layout.poles.count = -3;
   layout.zeros.count = -1;
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   EXPECT_EQ(filter.GetNumStages(), 0);
 
   // A count beyond the list's own storage reads only what the storage holds.
   DspOld::PoleZeroLayoutSpace<2> small;
   FillLayout(small, {0.5, 0.25}, {});
   small.poles.count = 40;
-  filter.SetLayout(small);
+  DspOld::SetLayout(filter, small);
   EXPECT_EQ(filter.GetNumStages(), 1);
 }
 
@@ -198,7 +200,7 @@ TEST(CascadeLayout, AZeroOnTheNormalFrequencyLeavesTheGainUnscaled)
   DspOld::PoleZeroLayoutSpace<2> layout;
   FillLayout(layout, {0.5}, {1.0}, 0.0, 1.0);
   MultiStageFilter<1, 1> filter;
-  filter.SetLayout(layout);
+  DspOld::SetLayout(filter, layout);
   const DspOld::CascadeStage& s = filter.GetStages()[0];
   EXPECT_EQ(s.b0, -1.0);
   EXPECT_EQ(s.b1, 1.0);
@@ -206,13 +208,44 @@ TEST(CascadeLayout, AZeroOnTheNormalFrequencyLeavesTheGainUnscaled)
   EXPECT_EQ(s.a1, 0.5);
 }
 
+// Where the response at the normal frequency is not a number there is no gain to fix, and scaling by it
+// would write coefficients that are not numbers either. Such a layout is no filter: the cascade is a wire.
+TEST(CascadeLayout, AResponseAtTheNormalFrequencyThatIsNoNumberLeavesAWire)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    const char* what;
+    std::vector<Complex> poles;
+    std::vector<Complex> zeros;
+    double normalW;
+  };
+  const Case cases[] = {
+      {"a pole on its zero on the normal frequency (0/0)", {1.0}, {1.0}, 0.0},
+      {"a pole pair on a zero pair, one of each on the normal frequency", {1.0, 0.5}, {1.0, -0.5}, 0.0},
+      {"a pole on the normal frequency (x/0)", {1.0}, {0.5}, 0.0},
+      {"a pole that is not a number", {nan}, {0.5}, 0.3},
+      {"a zero that is not finite", {0.5}, {inf}, 0.3},
+  };
+  for (const Case& c : cases)
+  {
+    MultiStageFilter<2, 1> filter;
+    DspOld::PoleZeroLayoutSpace<4> layout;
+    FillLayout(layout, c.poles, c.zeros, c.normalW, 1.0);
+    DspOld::SetLayout(filter, layout);
+    EXPECT_EQ(filter.GetNumStages(), 0) << c.what;
+    EXPECT_EQ(filter.Response(0.7), Complex(1.0, 0.0)) << c.what;
+  }
+}
+
 TEST(CascadeLayout, PlacingIntoAStageCountBeyondTheStorageDoesNothing)
 {
   DspOld::CascadeSpace<1> cascade;
   cascade.SetNumStages(3);
   int placed = 0;
-  cascade.AddPoleFactor(placed, 0.5, -0.25);
-  cascade.AddZeroFactor(placed, 1.0, 2.0, 1.0);
+  DspOld::AddPoleFactor(cascade, placed, 0.5, -0.25);
+  DspOld::AddZeroFactor(cascade, placed, 1.0, 2.0, 1.0);
   EXPECT_EQ(placed, 0);
   EXPECT_EQ(cascade.GetStages()[0].a1, 0.0);
   EXPECT_EQ(cascade.GetStages()[0].b1, 0.0);

@@ -1,3 +1,4 @@
+#include "dsp/DspOld/CascadeLayout.h"
 #include "dsp/DspOld/Elliptic.h"
 #include "dsp/DspOld/BilinearTransforms.h"
 #include "dsp/DspOld/Cascade.h"
@@ -155,6 +156,20 @@ TEST(EllipticFunctions, SeriesMatchesJacobiSn)
   EXPECT_TRUE(std::isnan(design.EllipticSnSeries(0.3)));
   design.integralK = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(std::isnan(design.EllipticSnSeries(0.3)));
+}
+
+// A nome of 1 - 3e-9 needs some 5e9 terms to fall below 1e-7, more than an int counts, and one a
+// rounding's width below 1 some 5e15: the series gives up with no answer instead of running on.
+TEST(EllipticFunctions, SeriesGivesUpOnANomeTooCloseToOne)
+{
+  DspOld::EllipticLowPass design;
+  for (const double kPrime : {1e3, 1e-3})
+  {
+    design.integralK = 1e12;
+    design.integralKPrime = kPrime;
+    ASSERT_LT(std::exp(-kPi * design.integralKPrime / design.integralK), 1.0);
+    EXPECT_TRUE(std::isnan(design.EllipticSnSeries(0.5))) << kPrime;
+  }
 }
 
 TEST(EllipticPolynomials, ProductPolynomialExpandsItsRoots)
@@ -402,7 +417,7 @@ TEST_P(EllipticDigitalResponse, CascadeMeetsRippleRolloffAndStopBand)
   DspOld::PoleZeroLayoutSpace<kStorage> digital;
   DspOld::BilinearLowPass(params, digital, design);
   MultiStageFilter<8, 1> filter;
-  filter.SetLayout(digital);
+  DspOld::SetLayout(filter, digital);
   ASSERT_EQ(filter.GetNumStages(), (c.order + 1) / 2);
 
   const double corner = 2.0 * kPi * 2000.0 / 48000.0;
@@ -453,6 +468,8 @@ TEST(EllipticDesign, UnusableParametersLeaveNoRoots)
   const EllipticCase cases[] = {
       {0, 1.0, 0.5}, {-3, 1.0, 0.5}, {50, 1.0, 0.5}, {4, 0.0, 0.5}, {4, -1.0, 0.5}, {4, nan, 0.5},
       {4, inf, 0.5}, {4, 1.0, 0.0},  {4, 1.0, -0.5}, {4, 1.0, nan}, {5, 1.0, inf},
+      // A rolloff lost in 1 + rolloff puts the stop edge on the pass edge: there is no elliptic filter.
+      {4, 1.0, 1e-17}, {5, 1.0, 1.1e-16},
   };
   for (const EllipticCase& c : cases)
   {
