@@ -18,4 +18,20 @@ void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
   HandleParamChange(paramIdx, kSourcePlugin, kNoSampleOffset);
 }
 
+void IPlugAPIBase::ResizeEditorFromPage(int width, int height)
+{
+#if defined(TARVIK_FLAVOUR_WIN_VST3) || defined(TARVIK_FLAVOUR_WIN_AAX)
+  const float scale = EditorDisplayScale();
+  width = static_cast<int>(static_cast<float>(width) * scale);
+  height = static_cast<int>(static_cast<float>(height) * scale);
+#endif
+#if defined(TARVIK_FLAVOUR_WIN_VST3) || defined(TARVIK_FLAVOUR_MAC_VST3)
+  if (width == EditorWidth() && height == EditorHeight())
+    return;
+#endif
+  SetEditorSize(width, height);
+  if (hostNotifications)
+    hostNotifications->EditorResizeRequested(width, height);
+}
+
 } // namespace iplug
