@@ -71,6 +71,21 @@ public:
   void OnMessageFromWebView(std::string_view json) override;
   void OnWebContentLoaded() override;
   void OnEditorOpened() override;
+  // Main thread. The page's tagged messages: factory preset, user preset load and save, preferences and
+  // editor size. Always true; a malformed payload does nothing.
+  bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+
+  // Main thread. Lists the user presets in the plug-in's folder (creating the folder when it is missing):
+  // the names of the ".fxp" entries that LoadUserPreset accepts.
+  void ScanUserPresets();
+  // Main thread. Applies the user preset file of that name; nothing happens for a refused name or a file
+  // that is not a readable preset of this plug-in.
+  void LoadUserPreset(std::string_view name);
+  // Main thread. Saves the current state as the user preset file of that name (a refused name does
+  // nothing), then lists the presets again.
+  void SaveUserPreset(std::string_view name);
+  // A state document that the state reader takes as this plug-in's own.
+  bool IsStateDocument(const iplug::IByteChunk& chunk, int startPos) const override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }

@@ -109,4 +109,20 @@ void IPlugAPIBase::RequestContextMenuFromPage(int paramIdx, float x, float y, fl
     hostNotifications->ContextMenuRequested(ParamAt(paramIdx) ? paramIdx : -1, WholePixels(x), WholePixels(y));
 }
 
+void IPlugAPIBase::ResizeEditorFromPage(int width, int height)
+{
+#if defined(TARVIK_FLAVOUR_WIN_VST3) || defined(TARVIK_FLAVOUR_WIN_AAX)
+  const float scale = EditorDisplayScale();
+  width = static_cast<int>(static_cast<float>(width) * scale);
+  height = static_cast<int>(static_cast<float>(height) * scale);
+#endif
+#if defined(TARVIK_FLAVOUR_WIN_VST3) || defined(TARVIK_FLAVOUR_MAC_VST3)
+  if (width == EditorWidth() && height == EditorHeight())
+    return;
+#endif
+  SetEditorSize(width, height);
+  if (hostNotifications)
+    hostNotifications->EditorResizeRequested(width, height);
+}
+
 } // namespace iplug

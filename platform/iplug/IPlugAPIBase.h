@@ -22,6 +22,9 @@ public:
   virtual void ParameterGestureEnded(int paramIdx) { (void)paramIdx; }
   // The editor asks for the host's context menu of a parameter (none when negative) at x, y.
   virtual void ContextMenuRequested(int paramIdx, int x, int y) { (void)paramIdx, (void)x, (void)y; }
+
+  // The plug-in asks the host to give its editor this size, in pixels.
+  virtual void EditorResizeRequested(int width, int height) { (void)width, (void)height; }
 };
 
 // The part of a plug-in that talks to the host: parameter changes the plug-in makes itself, and idle.
@@ -68,6 +71,14 @@ public:
   // none. Set by the format wrapper (or a test host).
   const std::string& TrackName() const { return trackName; }
   void SetTrackName(std::string name) { trackName = std::move(name); }
+
+  // Main thread. The page asks for a new editor size (page pixels): the Windows builds scale it by the
+  // editor's display scale, and the host is asked for the size; the VST3 builds ask only when the size
+  // differs from the one last recorded, and record it.
+  void ResizeEditorFromPage(int width, int height);
+  // The editor's display scale: the parent window's DPI over 96, or 1 where there is no per-window DPI
+  // (always here).
+  float EditorDisplayScale() const { return 1.0f; }
 
 protected:
   // Any thread: true on the thread that runs the framework's current (or last) process call.

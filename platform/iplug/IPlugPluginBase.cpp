@@ -35,6 +35,11 @@ int IPluginBase::ReadState(const IByteChunk& chunk, int startPos)
 
 void IPluginBase::OnParamChangeUI(int, int) {}
 
+bool IPluginBase::IsStateDocument(const IByteChunk&, int) const
+{
+  return true;
+}
+
 IParam* IPluginBase::ParamAt(int paramIdx)
 {
   return paramIdx >= 0 && paramIdx < NParams() ? params[static_cast<std::size_t>(paramIdx)].get() : nullptr;
@@ -99,6 +104,24 @@ void IPluginBase::AddFactoryPreset(const char* name, int count)
       break;
     }
   }
+}
+
+void IPluginBase::DefaultParamValues()
+{
+  for (const auto& param : params)
+    SetParamValue(*param, param->Default());
+}
+
+bool IPluginBase::RestorePresetByName(const std::string& name)
+{
+  if (name.empty())
+    return false;
+  for (int i = 0; i < NPresets(); ++i)
+  {
+    if (presets[static_cast<std::size_t>(i)].name == name)
+      return RestorePreset(i);
+  }
+  return false;
 }
 
 bool IPluginBase::RestorePreset(int presetIdx)

@@ -63,6 +63,23 @@ public:
   // HandleParamChange and OnParamChangeUI for every parameter in index order.
   void ApplyEveryParam(int source);
 
+  // Main thread. Every parameter takes its default value; no hook runs and the host is not told.
+  void DefaultParamValues();
+  // Main thread. Restores the first preset whose name is exactly this one; nothing for the empty name or
+  // a name no preset has. False when nothing was restored.
+  bool RestorePresetByName(const std::string& name);
+
+  // Main thread. Writes the current state as a preset file (IPlugPresetFile.h); the old file stays whole
+  // when anything fails, and "Error %d \n" with the error number goes to standard output. False then.
+  bool WritePresetFile(const char* path);
+  // Main thread. Applies a preset file: its state becomes the current preset's (and its program name the
+  // preset's name, when it has one), which is then restored. 0, and nothing changes, for anything but a
+  // preset file of this plug-in whose state the plug-in reads as its own.
+  int ReadPresetFile(const char* path);
+  // Any thread. Whether the chunk holds at startPos a state that ReadState reads as the plug-in's own,
+  // rather than one it could only guess at. The framework's answer: always.
+  virtual bool IsStateDocument(const IByteChunk& chunk, int startPos) const;
+
 protected:
   // For each of count presets: takes the first unused slot, names it (or "Empty"), stores WriteState's
   // output.

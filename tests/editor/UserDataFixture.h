@@ -66,12 +66,12 @@ protected:
 class TinyFileSizeLimit
 {
 public:
-  TinyFileSizeLimit()
+  explicit TinyFileSizeLimit(rlim_t bytes = 4)
   {
     ::getrlimit(RLIMIT_FSIZE, &saved);
     previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tiny = saved;
-    tiny.rlim_cur = 4;
+    tiny.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &tiny);
   }
   ~TinyFileSizeLimit()

@@ -1,0 +1,175 @@
+#include "core/CreatePluginObject.h"
+#include "core/TarvikX8VBusCompressor.h"
+#include "tests/editor/UserDataFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+std::unique_ptr<TarvikX8VBusCompressor> MakePlugin()
+{
+  return std::unique_ptr<TarvikX8VBusCompressor>(CreatePluginObject({}));
+}
+
+bool Send(TarvikX8VBusCompressor& plugin, int tag, const std::string& payload)
+{
+  return plugin.HandleUIMessage(tag, -1, static_cast<int>(payload.size()), payload.data());
+}
+
+struct RecordingHost : iplug::IHostNotifications
+{
+  void ParameterEdited(int, double) override {}
+  void EditorResizeRequested(int width, int height) override { requests.emplace_back(width, height); }
+  std::vector<std::pair<int, int>> requests;
+};
+
+using TaggedMessages = UserDataFixture;
+
+TEST_F(TaggedMessages, ThePayloadIsReadToItsFirstNulOrItsSizeAndNeverBeyond)
+{
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  // "{"dark":"2"}" is 12 bytes: a multiple of three, so the decoded buffer has no zero byte after it.
+  // The bytes after the size must not be read: here they would turn 2 into 21.
+  const std::string buffer = R"({"dark":"2"})" + std::string("1\"}");
+  EXPECT_TRUE(plugin->HandleUIMessage(999, -1, 12, buffer.data()));
+  EXPECT_EQ(plugin->DarkMode(), 2);
+  EXPECT_TRUE(Send(*plugin, 999, std::string(R"({"dark":"1"})") + std::string(2, '\0')));
+  EXPECT_EQ(plugin->DarkMode(), 1);
+  EXPECT_TRUE(plugin->HandleUIMessage(999, -1, 0, nullptr));
+  EXPECT_TRUE(plugin->HandleUIMessage(999, -1, -5, buffer.data()));
+  EXPECT_EQ(plugin->DarkMode(), 1);
+}
+
+TEST_F(TaggedMessages, PreferencesTakeTheLeadingNumberOfTheDarkString)
+{
+  auto plugin = MakePlugin();
+  struct Case
+  {
+    const char* payload;
+    int stored; // -100: ignored, the mode stays 5
+  };
+  const Case cases[] = {
+      {R"({"dark":"2"})", 2},          {R"({"dark":"0"})", 0},         {R"({"dark":"2abc"})", 2},
+      {R"({"dark":"abc"})", 0},        {R"({"dark":" -1"})", -1},      {R"({"dark":"+7"})", 7},
+      {R"({"dark":""})", 0},           {R"({"dark":"99999999999"})", 2147483647},
+      {R"({"dark":"-99999999999"})", -2147483648LL},
+      {R"({"dark":2})", -100},         {R"({"dark":null})", -100},     {R"({})", -100},
+      {R"(["dark"])", -100},           {"not json", -100},             {"", -100},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.payload);
+    Send(*plugin, 999, R"({"dark":"5"})");
+    ASSERT_EQ(plugin->DarkMode(), 5);
+    EXPECT_TRUE(Send(*plugin, 999, c.payload));
+    const int expected = c.stored == -100 ? 5 : c.stored;
+    EXPECT_EQ(plugin->DarkMode(), expected);
+    EXPECT_EQ(ReadFile(PluginFolder() / "preferences.json"), "{\"dark\":" + std::to_string(expected) + "}");
+  }
+}
+
+TEST_F(TaggedMessages, ResizeRequestsAreTruncatedClampedAndReachTheHostAsTheFormatWants)
+{
+  auto plugin = MakePlugin();
+  RecordingHost host;
+  plugin->SetHostNotifications(&host);
+  struct Case
+  {
+    const char* payload;
+    int width; // 0: ignored
+    int height;
+  };
+  const Case cases[] = {
+      {R"({"x":800,"y":600})", 800, 600},      // the size the editor already has
+      {R"({"x":1000,"y":450.7})", 1000, 450},  // fractions are truncated
+      {R"({"x":1000,"y":450.2})", 1000, 450},  // the same size again
+      {R"({"x":100,"y":-3})", 266, 200},       // below the configured minimum
+      {R"({"x":1e12,"y":5000})", 2400, 1800},  // above the maximum
+      {R"({"x":1e999,"y":600})", 0, 0},        // not a finite number
+      {R"({"x":900,"y":"700"})", 0, 0},
+      {R"({"x":900})", 0, 0},
+      {R"({"y":900})", 0, 0},
+      {"[900,700]", 0, 0},
+      {"{", 0, 0},
+  };
+  std::vector<std::pair<int, int>> expected;
+  std::pair<int, int> recorded{800, 600};
+  for (const Case& c : cases)
+  {
+    EXPECT_TRUE(Send(*plugin, -99, c.payload)) << c.payload;
+    if (c.width == 0)
+      continue;
+    const std::pair<int, int> size{c.width, c.height};
+    // VST3 hosts hear only of a changed size; AAX hosts of every request.
+    if (tarvik::kFormat == tarvik::Format::kAax || size != recorded)
+      expected.push_back(size);
+    recorded = size;
+  }
+  EXPECT_EQ(host.requests, expected);
+  EXPECT_EQ(plugin->EditorWidth(), 2400);
+  EXPECT_EQ(plugin->EditorHeight(), 1800);
+}
+
+TEST_F(TaggedMessages, FactoryPresetEmptyAlwaysMeansTheDefaults)
+{
+  auto plugin = MakePlugin();
+  // A user preset named "Warm" takes the factory slot.
+  iplug::SetParamValue(*plugin->ParamAt(kThreshold), -30);
+  Send(*plugin, 102, "Warm");
+  ASSERT_TRUE(std::filesystem::exists(PluginFolder() / "Warm.fxp"));
+  std::string file = ReadFile(PluginFolder() / "Warm.fxp");
+  file.replace(28, 5, std::string("Warm\0", 5));
+  WriteFile(PluginFolder() / "Warm.fxp", file);
+  iplug::SetParamValue(*plugin->ParamAt(kThreshold), -10);
+  Send(*plugin, 101, "Warm");
+  ASSERT_EQ(plugin->PresetAt(0)->name, "Warm");
+  ASSERT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
+
+  Send(*plugin, 100, "Empty ");  // not "Empty": by name, and no preset has that name
+  Send(*plugin, 100, "empty");
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
+  Send(*plugin, 100, "Empty");
+  for (int i = 0; i < plugin->NParams(); ++i)
+    EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(i)), plugin->ParamAt(i)->Default()) << i;
+  Send(*plugin, 100, "Warm");  // the slot now called "Warm" holds the loaded state
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
+}
+
+TEST_F(TaggedMessages, UserPresetsByNameWithTheEmptyNameAllowedAndEscapesRefused)
+{
+  auto plugin = MakePlugin();
+  iplug::SetParamValue(*plugin->ParamAt(kMakeup), 12);
+  EXPECT_TRUE(Send(*plugin, 102, ""));
+  EXPECT_TRUE(std::filesystem::exists(PluginFolder() / ".fxp"));
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{""});
+  EXPECT_TRUE(Send(*plugin, 102, ""));  // saved again under the same name: listed once
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{""});
+
+  iplug::SetParamValue(*plugin->ParamAt(kMakeup), 0);
+  EXPECT_TRUE(Send(*plugin, 101, ""));
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kMakeup)), 12);
+
+  EXPECT_TRUE(Send(*plugin, 102, "../x"));
+  EXPECT_TRUE(Send(*plugin, 102, "a\\b"));
+  EXPECT_FALSE(std::filesystem::exists(userFolder / "x.fxp"));
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{".fxp"});
+}
+
+TEST_F(TaggedMessages, AnUnknownTagChangesNothing)
+{
+  auto plugin = MakePlugin();
+  const double before = iplug::ParamValue(*plugin->ParamAt(kThreshold));
+  EXPECT_TRUE(Send(*plugin, 12345, "Empty"));
+  EXPECT_TRUE(Send(*plugin, 200, "[]"));
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), before);
+  EXPECT_EQ(plugin->DarkMode(), 0);
+}
+
+} // namespace

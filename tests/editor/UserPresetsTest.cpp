@@ -1,0 +1,345 @@
+#include "core/CreatePluginObject.h"
+#include "core/TarvikX8VBusCompressor.h"
+#include "editor/UserPresetName.h"
+#include "platform/iplug/IPlugPresetFile.h"
+#include "tests/editor/UserDataFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::unique_ptr<TarvikX8VBusCompressor> MakePlugin()
+{
+  return std::unique_ptr<TarvikX8VBusCompressor>(CreatePluginObject({}));
+}
+
+std::vector<double> Values(const TarvikX8VBusCompressor& plugin)
+{
+  std::vector<double> values;
+  for (int i = 0; i < plugin.NParams(); ++i)
+    values.push_back(iplug::ParamValue(*plugin.ParamAt(i)));
+  return values;
+}
+
+// A value of every parameter away from its default, and one that no parameter link derives from others.
+void SetEveryParameterAwayFromItsDefault(TarvikX8VBusCompressor& plugin)
+{
+  for (int i = 0; i < plugin.NParams(); ++i)
+  {
+    iplug::IParam& param = *plugin.ParamAt(i);
+    const double away = param.Default() == param.Max() ? param.Min() : param.Max();
+    iplug::SetParamValue(param, param.Stepped() ? away : param.Min() + 0.3 * (param.Max() - param.Min()));
+  }
+  iplug::SetParamValue(*plugin.ParamAt(kLinkIO), 0);
+  iplug::SetParamValue(*plugin.ParamAt(kAutoMakeup), 0);
+  iplug::SetParamValue(*plugin.ParamAt(kAutoGR), 0);
+  iplug::SetParamValue(*plugin.ParamAt(kAutoAttRel), 0);
+  iplug::SetParamValue(*plugin.ParamAt(kAutoGain), 0);
+}
+
+std::string BigEndian(uint32_t v)
+{
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string StateBytes(const TarvikX8VBusCompressor& plugin)
+{
+  iplug::IByteChunk state;
+  plugin.WriteState(state);
+  return std::string(reinterpret_cast<const char*>(state.Data()), static_cast<std::size_t>(state.Size()));
+}
+
+// A chunk-form file of this plug-in around the given chunk bytes.
+std::string ChunkFormFile(const std::string& chunk, const std::string& name = "Empty")
+{
+  std::string file = "CcnK" + BigEndian(static_cast<uint32_t>(chunk.size() + 60)) + "FPCh" + BigEndian(1) +
+                     "eszp" + BigEndian(10001) + BigEndian(20);
+  std::string nameField = name.substr(0, 27);
+  nameField.resize(28, '\0');
+  return file + nameField + BigEndian(static_cast<uint32_t>(chunk.size())) + chunk;
+}
+
+std::string FrameworkChunk(const std::string& state)
+{
+  return std::string("tffp") + std::string("\x00\x00\x01\x00", 4) + state;
+}
+
+std::string LittleEndianLength(uint32_t n)
+{
+  return {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+}
+
+using UserPresets = UserDataFixture;
+
+TEST_F(UserPresets, TheDefaultPresetFileHoldsTheHeaderThenTheFrameworkChunkWithTheState)
+{
+  auto plugin = MakePlugin();
+  plugin->SaveUserPreset("Default");
+  const std::string file = ReadFile(PluginFolder() / "Default.fxp");
+  const std::string state = StateBytes(*plugin);
+  const uint32_t n = static_cast<uint32_t>(state.size() + 8);
+
+  std::string expected = "CcnK" + BigEndian(n + 60) + "FPCh" + BigEndian(1) + std::string("eszp") +
+                         BigEndian(10001) + BigEndian(20) + std::string("Empty") + std::string(23, '\0') +
+                         BigEndian(n) + "tffp" + std::string("\x00\x00\x01\x00", 4) + state;
+  EXPECT_EQ(file, expected);
+  ASSERT_GE(state.size(), 4u);
+  // The state is the host state document behind its little-endian length: the file is m + 72 bytes.
+  const uint32_t m = static_cast<uint8_t>(state[0]) | static_cast<uint8_t>(state[1]) << 8 |
+                     static_cast<uint8_t>(state[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(state[3])) << 24;
+  EXPECT_EQ(file.size(), m + 72);
+  EXPECT_EQ(file.substr(72, 73), R"({"params":[{"name":"threshold","value":0.0},{"name":"ratio","value":0.0},)");
+  EXPECT_TRUE(file.ends_with(R"({"name":"Dry/Wet","value":100.0}],"version":"1.0.1"})"));
+}
+
+TEST_F(UserPresets, SaveThenLoadRestoresEveryParameterAndTheFactorySlotTakesTheLoadedState)
+{
+  auto saver = MakePlugin();
+  SetEveryParameterAwayFromItsDefault(*saver);
+  const std::vector<double> saved = Values(*saver);
+  saver->SaveUserPreset("Mine");
+  EXPECT_EQ(saver->UserPresetNames(), std::vector<std::string>{"Mine"});
+
+  auto loader = MakePlugin();
+  const std::vector<double> defaults = Values(*loader);
+  ASSERT_NE(defaults, saved);
+  loader->LoadUserPreset("Mine");
+  EXPECT_EQ(Values(*loader), saved);
+  // The preset was saved from the slot "Empty": the slot keeps its name and now holds the loaded state.
+  EXPECT_EQ(loader->PresetAt(0)->name, "Empty");
+  EXPECT_EQ(loader->CurrentPresetIdx(), 0);
+  for (int i = 0; i < loader->NParams(); ++i)
+    iplug::SetParamValue(*loader->ParamAt(i), defaults[static_cast<std::size_t>(i)]);
+  ASSERT_EQ(iplug::IByteChunk().Size(), 0);
+  EXPECT_EQ(loader->ReadState(loader->PresetAt(0)->state, 0) > 0, true);
+  EXPECT_EQ(Values(*loader), saved);
+}
+
+TEST_F(UserPresets, AProgramNameOtherThanTheSlotsRenamesTheSlot)
+{
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  WriteFile(PluginFolder() / "Named.fxp", ChunkFormFile(FrameworkChunk(StateBytes(*plugin)), "Warm bus"));
+  plugin->LoadUserPreset("Named");
+  EXPECT_EQ(plugin->PresetAt(0)->name, "Warm bus");
+}
+
+TEST_F(UserPresets, NameRules)
+{
+  struct Case
+  {
+    const char* name;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", true},          {"Mine", true},       {"Warm bus 2", true},  {"a.b", true},
+      {"Über", true},      {".hidden", true},    {"con2", true},        {"COM10", true},
+      {"a/b", false},      {"a\\b", false},      {"..", false},         {"a..b", false},
+      {"../up", false},    {"C:x", false},       {"a:", false},         {"trailing.", false},
+      {"trailing ", false}, {".", false},        {"CON", false},        {"con", false},
+      {"Nul.txt", false},  {"AUX ", false},      {"com1", false},       {"LPT9.x", false},
+      {"COM0", false},     {"tab\there", false}, {"\x7f", false},       {"\xff", false},
+      {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xe2\x82", false},
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(IsAcceptablePresetName(c.name), c.accepted) << '"' << c.name << '"';
+    EXPECT_EQ(UserPresetPath(c.name).empty(), !c.accepted) << '"' << c.name << '"';
+  }
+  EXPECT_EQ(UserPresetPath(""), (PluginFolder() / ".fxp").string());
+}
+
+TEST_F(UserPresets, TheScanListsOnlyEntriesTheLoadAccepts)
+{
+  MakePluginFolder();
+  struct Entry
+  {
+    const char* fileName;
+    const char* listedAs; // nullptr: not listed
+  };
+  const Entry entries[] = {
+      {"Mine.fxp", "Mine"},
+      {".fxp", ""},
+      {"twice.fxp.fxp", "twice.fxp"},
+      {"upper.FXP", nullptr},
+      {"no extension", nullptr},
+      {"CON.fxp", nullptr},
+      {"trailing .fxp", nullptr},
+      {"a..b.fxp", nullptr},
+      {"colon:.fxp", nullptr},
+      {"back\\slash.fxp", nullptr},
+      {"bad\xff.fxp", nullptr},
+      {"preferences.json", nullptr},
+  };
+  std::multiset<std::string> expected;
+  for (const Entry& e : entries)
+  {
+    WriteFile(PluginFolder() / e.fileName, "x");
+    if (e.listedAs)
+      expected.insert(e.listedAs);
+  }
+  std::filesystem::create_directory(PluginFolder() / "folder.fxp"); // listed: the scan does not look at kinds
+  expected.insert("folder");
+
+  auto plugin = MakePlugin();
+  plugin->ScanUserPresets();
+  const std::multiset<std::string> listed(plugin->UserPresetNames().begin(), plugin->UserPresetNames().end());
+  EXPECT_EQ(listed, expected);
+  for (const std::string& name : listed)
+    EXPECT_FALSE(UserPresetPath(name).empty()) << name;
+
+  // Loading what cannot be a preset changes nothing.
+  const std::vector<double> before = Values(*plugin);
+  plugin->LoadUserPreset("folder");
+  plugin->LoadUserPreset("Mine");
+  EXPECT_EQ(Values(*plugin), before);
+}
+
+TEST_F(UserPresets, AMissingFolderIsCreatedByTheScanForTheUserAlone)
+{
+  auto plugin = MakePlugin();
+  std::filesystem::remove_all(PluginFolder());
+  plugin->ScanUserPresets();
+  EXPECT_TRUE(plugin->UserPresetNames().empty());
+  struct stat status{};
+  ASSERT_EQ(::stat(PluginFolder().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST_F(UserPresets, ARefusedNameReadsAndWritesNothing)
+{
+  auto plugin = MakePlugin();
+  plugin->SaveUserPreset("../escaped");
+  plugin->SaveUserPreset("CON");
+  EXPECT_FALSE(std::filesystem::exists(userFolder / "escaped.fxp"));
+  EXPECT_TRUE(FolderNames().empty());
+
+  // A valid preset one level up is out of reach.
+  auto other = MakePlugin();
+  SetEveryParameterAwayFromItsDefault(*other);
+  WriteFile(userFolder / "outside.fxp", ChunkFormFile(FrameworkChunk(StateBytes(*other))));
+  const std::vector<double> before = Values(*plugin);
+  plugin->LoadUserPreset("../outside");
+  EXPECT_EQ(Values(*plugin), before);
+}
+
+TEST_F(UserPresets, AFailedWriteKeepsTheOldFileAndSaysSo)
+{
+  auto plugin = MakePlugin();
+  plugin->SaveUserPreset("Mine");
+  const std::string old = ReadFile(PluginFolder() / "Mine.fxp");
+  iplug::SetParamValue(*plugin->ParamAt(kThreshold), -20);
+  testing::internal::CaptureStdout();
+  {
+    TinyFileSizeLimit fullDisk(64); // room for the captured message, not for a preset
+    plugin->SaveUserPreset("Mine");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error " + std::to_string(EFBIG) + " \n");
+  EXPECT_EQ(ReadFile(PluginFolder() / "Mine.fxp"), old);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Mine.fxp"});
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Mine"}); // listed again all the same
+}
+
+TEST_F(UserPresets, TheReaderRefusesWhatIsNotAPresetOfThisPluginAndChangesNothing)
+{
+  auto source = MakePlugin();
+  SetEveryParameterAwayFromItsDefault(*source);
+  const std::string good = ChunkFormFile(FrameworkChunk(StateBytes(*source)), "Good");
+  const std::string document = StateBytes(*source).substr(4);
+  const auto withDocument = [](const std::string& text)
+  { return ChunkFormFile(FrameworkChunk(LittleEndianLength(static_cast<uint32_t>(text.size())) + text), "Bad"); };
+
+  struct Case
+  {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"empty", ""},
+      {"short header", good.substr(0, 19)},
+      {"file magic", "CcnX" + good.substr(4)},
+      {"format magic", good.substr(0, 8) + "FPCx" + good.substr(12)},
+      {"format version", good.substr(0, 12) + BigEndian(2) + good.substr(16)},
+      {"plug-in identifier", good.substr(0, 16) + "eszq" + good.substr(20)},
+      {"document cut short", good.substr(0, good.size() - 10)},
+      {"chunk cut inside the length", good.substr(0, 70)},
+      {"chunk without framework tag", good.substr(0, 60) + "xxxx" + good.substr(64)},
+      {"damaged document", withDocument(document.substr(0, document.size() - 1) + "!")},
+      {"document of another shape", withDocument(R"({"params":{"name":"threshold"}})")},
+      {"named value that is no number", withDocument(R"({"params":[{"name":"threshold","value":true}]})")},
+      {"named value too large for a double", withDocument(R"({"params":[{"name":"threshold","value":1e999}]})")},
+      {"length past the end", ChunkFormFile(FrameworkChunk(LittleEndianLength(100000) + "{}"), "Bad")},
+      {"twenty doubles instead of a document", ChunkFormFile(FrameworkChunk(std::string(160, '\x01')), "Bad")},
+  };
+  // The parameter form with a value that is not a finite number.
+  std::string parameterForm = good.substr(0, 8) + "FxCk" + good.substr(12, 44);
+  for (int i = 0; i < 20; ++i)
+    parameterForm += BigEndian(i == 5 ? 0x7FC00000u : 0x3F000000u); // NaN at index 5, else 0.5
+  cases.push_back({"parameter form with NaN", parameterForm});
+  cases.push_back({"oversized", good + std::string(iplug::kMaxPresetFileBytes, ' ')});
+
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  const std::vector<double> before = Values(*plugin);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    WriteFile(PluginFolder() / "p.fxp", c.bytes);
+    plugin->LoadUserPreset("p");
+    EXPECT_EQ(Values(*plugin), before);
+    EXPECT_EQ(plugin->PresetAt(0)->name, "Empty");
+  }
+
+  // Not a regular file: a pipe (which would block a plain open) and a folder.
+  std::filesystem::remove(PluginFolder() / "p.fxp");
+  ASSERT_EQ(::mkfifo((PluginFolder() / "p.fxp").c_str(), 0600), 0);
+  plugin->LoadUserPreset("p");
+  EXPECT_EQ(Values(*plugin), before);
+
+  // And the good file, for contrast, is read.
+  WriteFile(PluginFolder() / "good.fxp", good);
+  plugin->LoadUserPreset("good");
+  EXPECT_EQ(Values(*plugin), Values(*source));
+  EXPECT_EQ(plugin->PresetAt(0)->name, "Good");
+}
+
+TEST_F(UserPresets, AChunkFormFileWithoutAStateGivesItsNameAndKeepsTheValues)
+{
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  iplug::SetParamValue(*plugin->ParamAt(kThreshold), -12);
+  const std::vector<double> before = Values(*plugin);
+  WriteFile(PluginFolder() / "short.fxp", ChunkFormFile("", "Header only").substr(0, 58));
+  plugin->LoadUserPreset("short");
+  EXPECT_EQ(Values(*plugin), before);
+  EXPECT_EQ(plugin->PresetAt(0)->name, "Header only");
+}
+
+TEST_F(UserPresets, TheParameterFormSetsTheValuesItHolds)
+{
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  std::string file = ChunkFormFile("").substr(0, 56);
+  file.replace(8, 4, "FxCk");
+  file += BigEndian(0x3F000000u); // threshold 0.5 -> -25 dB
+  file += BigEndian(0x3F800000u); // ratio 1.0 -> "10"
+  const std::vector<double> before = Values(*plugin);
+  WriteFile(PluginFolder() / "params.fxp", file);
+  plugin->LoadUserPreset("params");
+  std::vector<double> expected = before;
+  expected[kThreshold] = -25;
+  expected[kRatio] = 2;
+  EXPECT_EQ(Values(*plugin), expected);
+}
+
+} // namespace
