@@ -115,7 +115,11 @@ void SetParamValue(IParam& param, double value)
 
 double NormalizedValue(const IParam& param)
 {
-  double v = ParamValue(param);
+  return NormalizedOfPlain(param, ParamValue(param));
+}
+
+double NormalizedOfPlain(const IParam& param, double v)
+{
   if (param.Stepped())
     v = RoundToStep(param, v);
   v = Clamp(param, v);
@@ -125,6 +129,11 @@ double NormalizedValue(const IParam& param)
 
 void ApplyNormalized(IParam& param, double normalized)
 {
+  param.value.exchange(PlainOfNormalized(param, normalized));
+}
+
+double PlainOfNormalized(const IParam& param, double normalized)
+{
   double v = param.Min() + normalized * (param.Max() - param.Min());
   if (param.Stepped())
   {
@@ -132,7 +141,7 @@ void ApplyNormalized(IParam& param, double normalized)
     v = Clamp(param, v);
     v = RoundToStep(param, v);
   }
-  param.value.exchange(Clamp(param, v));
+  return Clamp(param, v);
 }
 
 std::string DisplayTextOfValue(const IParam& param, double value)

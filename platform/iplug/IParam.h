@@ -103,6 +103,10 @@ void SetParamValue(IParam& param, double value);
 double NormalizedValue(const IParam& param);
 // Sets the value from a normalised one (not clamped first: values outside [0, 1] store the range limit).
 void ApplyNormalized(IParam& param, double normalized);
+// The plain value that ApplyNormalized would store for a normalised value, without storing it.
+double PlainOfNormalized(const IParam& param, double normalized);
+// The normalised form of a plain value, as NormalizedValue gives it for a stored value.
+double NormalizedOfPlain(const IParam& param, double value);
 // The text a host shows for the current value: the display text of a list or switch, else the value
 // with the display precision.
 std::string DisplayTextOfValue(const IParam& param, double value);
