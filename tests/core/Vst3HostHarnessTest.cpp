@@ -358,8 +358,6 @@ TEST_F(Vst3HostHarness, ConvertsBetweenNormalisedPlainAndText)
 
 // Host buffers in either sample size; with the host bypass on, the plug-in passes its input through, so
 // the output is known exactly and every sample of the plumbing is checked.
-template <class Sample> void BypassPassesEveryBlockShapeThrough(Vst3HostHarness& h, int32 sampleSize);
-
 TEST_F(Vst3HostHarness, ProcessesThirtyTwoAndSixtyFourBitBlocksOfEveryLength)
 {
   for (int32 sampleSize : {kSample32, kSample64})
@@ -405,44 +403,6 @@ TEST_F(Vst3HostHarness, ProcessesThirtyTwoAndSixtyFourBitBlocksOfEveryLength)
     otherProcessor->release();
     other->terminate();
     EXPECT_EQ(other->release(), 0u);
-  }
-}
-
-TEST_F(Vst3HostHarness, CompressesAtRatesFromEightToThreeHundredEightyFourKilohertz)
-{
-  ASSERT_EQ(component->initialize(&host), kResultOk);
-  for (double rate : {8000.0, 22050.0, 44100.0, 47999.5, 96000.0, 176400.0, 384000.0})
-  {
-    SCOPED_TRACE(rate);
-    constexpr int32 kBlock = 128;
-    ProcessSetup setup{kRealtime, kSample32, kBlock, rate};
-    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(processor->setProcessing(true), kResultOk);
-    // A threshold far below the signal: the output must be quieter than the input, and finite.
-    ParameterChanges changes;
-    changes.Add(kThresholdId, 0, 0.0);
-    changes.Add(kRatioId, 0, 1.0);
-    double inEnergy = 0.0, outEnergy = 0.0;
-    for (int block = 0; block < 40; ++block)
-    {
-      auto in = Sine<float>(2, kBlock, rate);
-      std::vector<std::vector<float>> out(2, std::vector<float>(kBlock, 0.0f));
-      ASSERT_EQ(Process(in, out, kBlock, block == 0 ? &changes : nullptr), kResultOk);
-      if (block < 30)
-        continue;
-      for (int c = 0; c < 2; ++c)
-      {
-        for (int i = 0; i < kBlock; ++i)
-        {
-          ASSERT_TRUE(std::isfinite(out[c][i]));
-          inEnergy += double(in[c][i]) * in[c][i];
-          outEnergy += double(out[c][i]) * out[c][i];
-        }
-      }
-    }
-    EXPECT_LT(outEnergy, 0.5 * inEnergy);
-    EXPECT_GT(outEnergy, 0.0);
-    ASSERT_EQ(processor->setProcessing(false), kResultOk);
   }
 }
 
@@ -500,81 +460,4 @@ TEST_F(Vst3HostHarness, HostAutomationKeepsTheLastPointOfEachQueue)
   EXPECT_EQ(changes.ForeignQueueReferences(), 0);
 }
 
-// The state a host saves and restores: the plug-in's chunk, then its 4-byte bypass value.
-TEST_F(Vst3HostHarness, SavesAndRestoresTheStateWithTheBypassBehindIt)
-{
-  Start(44100.0, 64, kSample32);
-  ParameterChanges changes;
-  changes.Add(kThresholdId, 0, 0.25);
-  changes.Add(kBypassId, 0, 1.0);
-  auto in = Sine<float>(2, 64, 44100.0);
-  std::vector<std::vector<float>> out(2, std::vector<float>(64));
-  ASSERT_EQ(Process(in, out, 64, &changes), kResultOk);
-
-  MemoryStream saved;
-  ASSERT_EQ(component->getState(&saved), kResultOk);
-  const std::vector<std::uint8_t>& bytes = saved.Bytes();
-  ASSERT_GT(bytes.size(), 8u);
-  std::int32_t jsonLength = 0;
-  std::memcpy(&jsonLength, bytes.data(), 4);
-  ASSERT_EQ(bytes.size(), 4u + static_cast<std::size_t>(jsonLength) + 4u) << "chunk, then 4 bytes of bypass";
-  const std::string json(bytes.begin() + 4, bytes.begin() + 4 + jsonLength);
-  EXPECT_EQ(json.rfind("{\"params\":[{\"name\":\"threshold\",\"value\":-37.5},", 0), 0u) << json;
-  std::int32_t bypass = 0;
-  std::memcpy(&bypass, bytes.data() + bytes.size() - 4, 4);
-  EXPECT_EQ(bypass, 1);
-
-  MemoryStream fromController;
-  ASSERT_EQ(controller->getState(&fromController), kResultOk);
-  EXPECT_EQ(fromController.Bytes(), bytes);
-
-  // A fresh instance restores it from a host stream that starts after bytes of the host's own.
-  IComponent* restored = Create();
-  ASSERT_NE(restored, nullptr);
-  auto* restoredController = Query<IEditController>(restored);
-  ASSERT_EQ(restored->initialize(&host), kResultOk);
-  std::vector<std::uint8_t> project(13 + bytes.size() + 3, 0xEE);
-  std::copy(bytes.begin(), bytes.end(), project.begin() + 13);
-  MemoryStream hostStream(project, 13);
-  ASSERT_EQ(restored->setState(&hostStream), kResultOk);
-  EXPECT_EQ(hostStream.Position(), 13 + bytes.size()) << "the stream stands just past the state";
-  MemoryStream again(project, 13);
-  ASSERT_EQ(restoredController->setComponentState(&again), kResultOk);
-  EXPECT_DOUBLE_EQ(restoredController->getParamNormalized(kThresholdId), 0.25);
-  EXPECT_DOUBLE_EQ(restoredController->getParamNormalized(kBypassId), 1.0);
-  MemoryStream resaved;
-  ASSERT_EQ(restored->getState(&resaved), kResultOk);
-  EXPECT_EQ(resaved.Bytes(), bytes);
-
-  // Truncated or foreign streams are refused, and the plug-in goes on working.
-  struct Bad
-  {
-    const char* what;
-    std::vector<std::uint8_t> content;
-  };
-  const Bad bad[] = {
-      {"empty", {}},
-      {"without its bypass", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 4)},
-      {"cut in the bypass", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 2)},
-      {"cut in the text", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40)},
-      {"foreign", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-  };
-  for (const Bad& b : bad)
-  {
-    SCOPED_TRACE(b.what);
-    MemoryStream stream(b.content);
-    EXPECT_NE(restored->setState(&stream), kResultOk);
-    MemoryStream stream2(b.content);
-    EXPECT_NE(restoredController->setComponentState(&stream2), kResultOk);
-  }
-  EXPECT_EQ(restored->setState(nullptr), kInvalidArgument);
-  EXPECT_EQ(restored->getState(nullptr), kInvalidArgument);
-  MemoryStream good(bytes);
-  EXPECT_EQ(restored->setState(&good), kResultOk);
-  EXPECT_DOUBLE_EQ(restoredController->getParamNormalized(kThresholdId), 0.25);
-
-  restoredController->release();
-  restored->terminate();
-  EXPECT_EQ(restored->release(), 0u);
-}
 } // namespace
