@@ -129,6 +129,11 @@ double ToNormalized(const IParam& param, double v)
 
 void ApplyNormalized(IParam& param, double normalized)
 {
+  param.value.exchange(PlainOfNormalized(param, normalized));
+}
+
+double PlainOfNormalized(const IParam& param, double normalized)
+{
   double v = param.Min() + normalized * (param.Max() - param.Min());
   if (param.Stepped())
   {
@@ -136,7 +141,7 @@ void ApplyNormalized(IParam& param, double normalized)
     v = Clamp(param, v);
     v = RoundToStep(param, v);
   }
-  param.value.exchange(Clamp(param, v));
+  return Clamp(param, v);
 }
 
 std::string DisplayTextOfValue(const IParam& param, double value)

@@ -105,6 +105,8 @@ double NormalizedValue(const IParam& param);
 double ToNormalized(const IParam& param, double value);
 // Sets the value from a normalised one (not clamped first: values outside [0, 1] store the range limit).
 void ApplyNormalized(IParam& param, double normalized);
+// The plain value that ApplyNormalized would store for a normalised value, without storing it.
+double PlainOfNormalized(const IParam& param, double normalized);
 // The text a host shows for the current value: the display text of a list or switch, else the value
 // with the display precision.
 std::string DisplayTextOfValue(const IParam& param, double value);

@@ -1,14 +1,53 @@
+// The VST 3 component and audio processor side of the framework: lifecycle, buses and processing.
+
 #include "platform/iplug/IPlugVST3.h"
 
 #include "platform/iplug/IPlugConstants.h"
+#include "platform/vst3/TextFields.h"
+#include "platform/vst3/Vst/IHostApplication.h"
+#include "platform/vst3/Vst/IParameterChanges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
 
 namespace iplug
 {
+namespace
+{
+constexpr int kMaxChannels = 2;
+
+// The channel count of a speaker arrangement this plug-in takes, or 0. Some hosts describe a mono bus by
+// its left speaker alone.
+int32 ChannelsOf(SpeakerArrangement arr)
+{
+  if (arr == SpeakerArr::kMono || arr == SpeakerArr::kSpeakerL)
+  {
+    return 1;
+  }
+  return arr == SpeakerArr::kStereo ? 2 : 0;
+}
+
+SpeakerArrangement ArrangementOf(int32 channels)
+{
+  return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+}
+
+bool IsMainAudioBus(MediaType type, int32 index)
+{
+  return type == kAudio && index == 0;
+}
+
+} // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
     : IPlugAPIBase(info, config), IPlugProcessor(config)
 {
   InitSwitchParam(hostBypassParam, "Bypass", false, "off", "on");
+  SetHostNotifications(this);
 }
 
 IPlugVST3::~IPlugVST3() = default;
@@ -22,7 +61,7 @@ void IPlugVST3::HostInitialize()
 void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset)
 {
   MarkAudioThread(); // VST 3 hosts deliver automation inside the process call
-  if (paramIdx == kBypassParamId)
+  if (paramIdx == static_cast<int>(kBypassParamId))
   {
     ApplyNormalized(hostBypassParam, normalized);
     SetBypassed(ParamValue(hostBypassParam) >= 0.5);
@@ -62,6 +101,309 @@ int IPlugVST3::UnserializeState(const IByteChunk& stream, int startPos)
   SetHostBypassed(bypass != 0);
   OnRestoreState();
   return end;
+}
+
+tresult PLUGIN_API IPlugVST3::queryInterface(const TUID interfaceId, void** obj)
+{
+  if (obj && interfaceId &&
+      (QueryInterfaceAs<IMidiMapping>(interfaceId, static_cast<IMidiMapping*>(this), obj) ||
+       QueryInterfaceAs<ChannelContext::IInfoListener>(interfaceId, static_cast<ChannelContext::IInfoListener*>(this),
+                                                       obj)))
+  {
+    return kResultOk;
+  }
+  return SingleComponentEffect::queryInterface(interfaceId, obj);
+}
+
+tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+{
+  // The component's initialisation counts; the controller's repeat of it finds the object ready.
+  const tresult result = SingleComponentEffect::initialize(context);
+  if (result != kResultOk)
+  {
+    return result;
+  }
+  HostInitialize();
+  return kResultOk;
+}
+
+int32 PLUGIN_API IPlugVST3::getBusCount(MediaType type, BusDirection dir)
+{
+  return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
+}
+
+tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+{
+  if (!IsMainAudioBus(type, index) || (dir != kInput && dir != kOutput))
+  {
+    return kInvalidArgument;
+  }
+  // Cleared as a whole, padding and the name's unused tail included, so every call gives the same bytes.
+  std::memset(static_cast<void*>(&bus), 0, sizeof bus);
+  bus.mediaType = kAudio;
+  bus.direction = dir;
+  bus.channelCount = dir == kInput ? inputChannels : outputChannels;
+  const char* name = dir == kInput ? "Input" : "Output";
+  CopyTextAsUtf16(bus.name, 128, name, std::strlen(name));
+  bus.busType = kMain;
+  bus.flags = BusInfo::kDefaultActive;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+  if (!IsMainAudioBus(type, index) || (dir != kInput && dir != kOutput))
+  {
+    return kInvalidArgument;
+  }
+  (dir == kInput ? inputBusActive : outputBusActive) = state != 0;
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setActive(TBool)
+{
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                 SpeakerArrangement* outputs, int32 numOuts)
+{
+  if (numIns != 1 || numOuts != 1 || !inputs || !outputs)
+  {
+    return kResultFalse;
+  }
+  const int32 ins = ChannelsOf(inputs[0]);
+  const int32 outs = ChannelsOf(outputs[0]);
+  for (const ChannelIO& io : ChannelIOs())
+  {
+    if (ins > 0 && io.inputs == ins && io.outputs == outs)
+    {
+      inputChannels = ins;
+      outputChannels = outs;
+      return kResultTrue;
+    }
+  }
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+{
+  if (index != 0 || (dir != kInput && dir != kOutput))
+  {
+    return kInvalidArgument;
+  }
+  arr = ArrangementOf(dir == kInput ? inputChannels : outputChannels);
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API IPlugVST3::getLatencySamples()
+{
+  return static_cast<uint32>(std::max(0, GetConfig().latency));
+}
+
+uint32 PLUGIN_API IPlugVST3::getTailSamples()
+{
+  return static_cast<uint32>(std::max(0, GetTailSize()));
+}
+
+uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()
+{
+  return IProcessContextRequirements::kNeedTransportState;
+}
+
+tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
+{
+  if ((setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) ||
+      !std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)
+  {
+    return kInvalidArgument;
+  }
+  scratchFrames = std::min(setup.maxSamplesPerBlock, kMaxFramesPerCall);
+  scratch.assign(static_cast<std::size_t>(scratchFrames) * 2 * kMaxChannels, 0.0);
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    inputPtrs[c] = scratch.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(scratchFrames);
+    outputPtrs[c] = inputPtrs[c] + static_cast<std::size_t>(kMaxChannels) * static_cast<std::size_t>(scratchFrames);
+  }
+  SetSampleRate(setup.sampleRate);
+  SetBlockSize(scratchFrames);
+  HandleReset();
+  return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::setProcessing(TBool)
+{
+  // Both ways: processing starts from the engine's current set-up and ends with a clean one.
+  if (scratchFrames > 0)
+  {
+    HandleReset();
+  }
+  return kResultOk;
+}
+
+void IPlugVST3::ApplyHostAutomation(ProcessData& data)
+{
+  IParameterChanges* changes = data.inputParameterChanges;
+  if (!changes)
+  {
+    return;
+  }
+  const int32 count = changes->getParameterCount();
+  for (int32 i = 0; i < count; ++i)
+  {
+    // The list owns its queues; they are used here without a reference of our own.
+    IParamValueQueue* queue = changes->getParameterData(i);
+    if (!queue)
+    {
+      continue;
+    }
+    const int32 points = queue->getPointCount();
+    int32 offset = 0;
+    Vst::ParamValue value = 0.0;
+    if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
+    {
+      continue;
+    }
+    const ParamID id = queue->getParameterId();
+    if (id == kBypassParamId || id < static_cast<ParamID>(NParams()))
+    {
+      HostAutomation(static_cast<int>(id), value, offset);
+    }
+  }
+}
+
+tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
+{
+  ApplyHostAutomation(data);
+  SetTransportIsRunning(data.processContext && (data.processContext->state & ProcessContext::kPlaying) != 0);
+
+  if (data.numSamples <= 0)
+  {
+    return kResultOk;
+  }
+  if (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)
+  {
+    return kInvalidArgument;
+  }
+
+  int inputCount = 0;
+  if (data.numInputs > 0 && data.inputs && data.inputs[0].channelBuffers32)
+  {
+    inputCount = std::clamp(data.inputs[0].numChannels, 0, kMaxChannels);
+  }
+  SetConnectedInputCount(inputCount);
+
+  // Without a set-up there is nowhere to work: the outputs are silent.
+  const int step = scratchFrames > 0 ? scratchFrames : data.numSamples;
+  for (int offset = 0; offset < data.numSamples; offset += step)
+  {
+    ProcessChunk(data, offset, std::min(step, data.numSamples - offset), inputCount);
+  }
+  for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus)
+  {
+    data.outputs[bus].silenceFlags = 0;
+  }
+  return kResultOk;
+}
+
+void IPlugVST3::ProcessChunk(ProcessData& data, int offset, int frames, int inputCount)
+{
+  const bool is64 = data.symbolicSampleSize == kSample64;
+  const auto hostChannel = [&](AudioBusBuffers& bus, int c) -> void*
+  {
+    if (c >= bus.numChannels || !bus.channelBuffers32)
+    {
+      return nullptr;
+    }
+    return is64 ? static_cast<void*>(bus.channelBuffers64[c] ? bus.channelBuffers64[c] + offset : nullptr)
+                : static_cast<void*>(bus.channelBuffers32[c] ? bus.channelBuffers32[c] + offset : nullptr);
+  };
+
+  if (scratchFrames > 0)
+  {
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      double* in = inputPtrs[c];
+      const void* source = c < inputCount ? hostChannel(data.inputs[0], c) : nullptr;
+      const bool silent = c < 64 && c < inputCount && (data.inputs[0].silenceFlags >> c) & 1u;
+      if (!source || silent)
+      {
+        std::fill(in, in + frames, 0.0);
+      }
+      else if (is64)
+      {
+        std::memcpy(in, source, static_cast<std::size_t>(frames) * sizeof(double));
+      }
+      else
+      {
+        std::copy(static_cast<const float*>(source), static_cast<const float*>(source) + frames, in);
+      }
+      std::fill(outputPtrs[c], outputPtrs[c] + frames, 0.0);
+    }
+    ProcessBuffers(inputPtrs, outputPtrs, frames);
+  }
+
+  for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus)
+  {
+    for (int c = 0; c < data.outputs[bus].numChannels; ++c)
+    {
+      void* target = hostChannel(data.outputs[bus], c);
+      const double* result = bus == 0 && c < kMaxChannels && scratchFrames > 0 ? outputPtrs[c] : nullptr;
+      if (!target)
+      {
+        continue;
+      }
+      if (is64)
+      {
+        auto* out = static_cast<double*>(target);
+        if (result)
+        {
+          std::copy(result, result + frames, out);
+        }
+        else
+        {
+          std::fill(out, out + frames, 0.0);
+        }
+      }
+      else
+      {
+        auto* out = static_cast<float*>(target);
+        if (result)
+        {
+          std::transform(result, result + frames, out, [](double x) { return static_cast<float>(x); });
+        }
+        else
+        {
+          std::fill(out, out + frames, 0.0f);
+        }
+      }
+    }
+  }
+}
+
+tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID&)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3::setChannelContextInfos(IAttributeList* list)
+{
+  if (!list)
+  {
+    return kInvalidArgument;
+  }
+  String128 name{};
+  if (list->getString(ChannelContext::kChannelNameKey, name, sizeof name) == kResultOk)
+  {
+    name[127] = 0;
+    SetTrackName(Utf8FromUtf16(name, 128));
+  }
+  return kResultOk;
 }
 
 } // namespace iplug

@@ -1,23 +1,42 @@
 #pragma once
 
+#include "platform/iplug/IByteChunk.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugProcessor.h"
+#include "platform/vst3/Vst/IInfoListener.h"
+#include "platform/vst3/Vst/IMidiMapping.h"
 #include "platform/vst3/Vst/SingleComponentEffect.h"
 
+#include <string>
+#include <vector>
+
+namespace Steinberg
+{
+class IBStream;
+}
 
 namespace iplug
 {
 
 // The plug-in base of the VST3 builds. The object is also the VST 3 component the host holds: the host's
 // last release through any of its interfaces destroys the whole plug-in.
-class IPlugVST3 : public IPlugAPIBase, public IPlugProcessor, public Steinberg::Vst::SingleComponentEffect
+//
+// Threads, as VST 3 hosts call: the lifecycle, bus, set-up, state and controller methods on the main
+// thread; process on the audio thread. The plug-in's own parameter changes on the audio thread are only
+// recorded there and reach the host's component handler from the main thread (OnMainThreadTick).
+class IPlugVST3 : public IPlugAPIBase,
+                  public IPlugProcessor,
+                  public Steinberg::Vst::SingleComponentEffect,
+                  public Steinberg::Vst::IMidiMapping,
+                  public Steinberg::Vst::ChannelContext::IInfoListener,
+                  private IHostNotifications
 {
 public:
   IPlugVST3(const InstanceInfo& info, const Config& config);
   ~IPlugVST3() override;
 
-  // Main thread: the host initialises the plug-in; every parameter reaches HandleParamChange
-  // once, in index order, with source initialisation.
+  // Main thread: the host initialises the plug-in; every parameter reaches HandleParamChange once, in
+  // index order, with source initialisation.
   void HostInitialize();
 
   // Audio thread: the last point of a parameter's automation queue for the coming block. The host
@@ -25,8 +44,8 @@ public:
   void HostAutomation(int paramIdx, double normalized, int sampleOffset);
 
   // The framework's host bypass parameter: identifier 65536, "Bypass", "off"/"on"; not one of the
-  // plug-in's parameters.
-  static constexpr int kBypassParamId = 65536;
+  // plug-in's parameters, and it never reaches HandleParamChange.
+  static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
   const IParam& HostBypassParam() const { return hostBypassParam; }
 
   // The host stream of the state: the plug-in's chunk (WriteState), then the framework's host-bypass
@@ -42,10 +61,94 @@ public:
   bool HostBypassed() const { return GetBypassed(); }
   void SetHostBypassed(bool bypassed);
 
+  // Main thread, on the framework's idle tick: tells the host's component handler the parameter
+  // changes that the audio thread recorded, then runs HandleIdle.
+  void OnMainThreadTick();
+
+  // The most frames one call of ProcessBlock receives; longer host blocks are split.
+  static constexpr int kMaxFramesPerCall = 1 << 16;
+
+  // --- VST 3 interfaces -----------------------------------------------------------------------
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID interfaceId, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
+  Steinberg::uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
+
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+
+  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
+  Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                           Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+  Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                            Steinberg::int32 index, Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                   Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
+  Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                  Steinberg::Vst::SpeakerArrangement& arr) override;
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+  Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+  Steinberg::int32 PLUGIN_API getParameterCount() override;
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                 Steinberg::Vst::ParameterInfo& info) override;
+  Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized,
+                                                      Steinberg::Vst::String128 string) override;
+  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                      Steinberg::Vst::ParamValue& valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                               Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                               Steinberg::Vst::ParamValue plainValue) override;
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                   Steinberg::Vst::ParamValue value) override;
+
+  Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+  // IMidiMapping: the plug-in takes no MIDI, so no controller drives a parameter.
+  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                            Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                            Steinberg::Vst::ParamID& id) override;
+  // ChannelContext::IInfoListener: keeps the channel's name as the track name.
+  Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
 protected:
   bool OnAudioThread() const override { return IsAudioThread(); }
 
 private:
+  // IHostNotifications, main thread: one edit for the host's component handler.
+  void ParameterEdited(int paramIdx, double normalized) override;
+
+  Steinberg::tresult LoadFromStream(Steinberg::IBStream* stream);
+
+  void ApplyHostAutomation(Steinberg::Vst::ProcessData& data);
+  // Runs the plug-in over frames of the host's buffers, starting at frame offset.
+  void ProcessChunk(Steinberg::Vst::ProcessData& data, int offset, int frames, int inputCount);
+
+  // The channel count of each main bus, as the accepted arrangement set it.
+  Steinberg::int32 inputChannels = 2;
+  Steinberg::int32 outputChannels = 2;
+  bool inputBusActive = true;
+  bool outputBusActive = true;
+
+  // 64-bit working buffers: two input and two output channels of scratchFrames each, sized by
+  // setupProcessing. The plug-in works in place on its inputs, so host inputs are always copied.
+  std::vector<double> scratch;
+  int scratchFrames = 0;
+  double* inputPtrs[2] = {};
+  double* outputPtrs[2] = {};
+
   IParam hostBypassParam;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Steinberg
 {
@@ -120,5 +121,46 @@ void CopyTextAsUtf16(char16* field, std::size_t fieldSize, const char8* source, 
     }
   }
   std::fill(field + written, field + fieldSize, char16{0});
+}
+
+std::string Utf8FromUtf16(const char16* text, std::size_t size)
+{
+  std::string out;
+  for (std::size_t i = 0; i < size && text[i] != 0; ++i)
+  {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+    {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    }
+    else if (c >= 0xD800 && c <= 0xDFFF)
+    {
+      c = 0xFFFD;
+    }
+    if (c < 0x80)
+    {
+      out += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 } // namespace Steinberg

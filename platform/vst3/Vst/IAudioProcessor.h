@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vst3/FUnknown.h"
+#include "platform/vst3/Vst/ProcessContext.h"
 #include "platform/vst3/Vst/VstTypes.h"
 
 #include <cstddef>
@@ -9,7 +10,6 @@ namespace Steinberg::Vst
 {
 class IParameterChanges;
 class IEventList;
-struct ProcessContext;
 
 struct ProcessSetup
 {
@@ -62,6 +62,31 @@ public:
   virtual uint32 PLUGIN_API getTailSamples() = 0;
 
   static constexpr FUID iid{0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D};
+};
+
+// Which parts of the process context a processor reads; hosts of interface version 3.7 and later ask
+// for it and may fill only the fields named.
+class IProcessContextRequirements : public FUnknown
+{
+public:
+  enum Flags : uint32
+  {
+    kNeedSystemTime = 1 << 0,
+    kNeedContinousTimeSamples = 1 << 1,
+    kNeedProjectTimeMusic = 1 << 2,
+    kNeedBarPositionMusic = 1 << 3,
+    kNeedCycleMusic = 1 << 4,
+    kNeedSamplesToNextClock = 1 << 5,
+    kNeedTempo = 1 << 6,
+    kNeedTimeSignature = 1 << 7,
+    kNeedChord = 1 << 8,
+    kNeedFrameRate = 1 << 9,
+    kNeedTransportState = 1 << 10,
+  };
+
+  virtual uint32 PLUGIN_API getProcessContextRequirements() = 0;
+
+  static constexpr FUID iid{0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0};
 };
 
 static_assert(sizeof(ProcessSetup) == 24);

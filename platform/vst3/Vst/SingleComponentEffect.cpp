@@ -41,7 +41,10 @@ tresult PLUGIN_API SingleComponentEffect::queryInterface(const TUID interfaceId,
       QueryInterfaceAs<IPluginBase>(interfaceId, component, obj) ||
       QueryInterfaceAs<IComponent>(interfaceId, component, obj) ||
       QueryInterfaceAs<IAudioProcessor>(interfaceId, static_cast<IAudioProcessor*>(this), obj) ||
-      QueryInterfaceAs<IEditController>(interfaceId, static_cast<IEditController*>(this), obj))
+      QueryInterfaceAs<IEditController>(interfaceId, static_cast<IEditController*>(this), obj) ||
+      QueryInterfaceAs<IProcessContextRequirements>(interfaceId, static_cast<IProcessContextRequirements*>(this),
+                                                    obj) ||
+      QueryInterfaceAs<IConnectionPoint>(interfaceId, static_cast<IConnectionPoint*>(this), obj))
   {
     return kResultOk;
   }
@@ -225,5 +228,25 @@ tresult PLUGIN_API SingleComponentEffect::setComponentHandler(IComponentHandler*
 IPlugView* PLUGIN_API SingleComponentEffect::createView(FIDString)
 {
   return nullptr;
+}
+
+uint32 PLUGIN_API SingleComponentEffect::getProcessContextRequirements()
+{
+  return 0;
+}
+
+tresult PLUGIN_API SingleComponentEffect::connect(IConnectionPoint* other)
+{
+  return other ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API SingleComponentEffect::disconnect(IConnectionPoint* other)
+{
+  return other ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API SingleComponentEffect::notify(IMessage* message)
+{
+  return message ? kResultFalse : kInvalidArgument;
 }
 } // namespace Steinberg::Vst

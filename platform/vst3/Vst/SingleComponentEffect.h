@@ -10,12 +10,17 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "platform/vst3/Vst/IMessage.h"
 
 #include <atomic>
 
 namespace Steinberg::Vst
 {
-class SingleComponentEffect : public IComponent, public IAudioProcessor, public IEditController
+class SingleComponentEffect : public IComponent,
+                              public IAudioProcessor,
+                              public IEditController,
+                              public IProcessContextRequirements,
+                              public IConnectionPoint
 {
 public:
   SingleComponentEffect() = default;
@@ -74,6 +79,15 @@ public:
   tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) override;
   tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) override;
   IPlugView* PLUGIN_API createView(FIDString name) override;
+
+  // IProcessContextRequirements: which context fields the processor reads; none by default.
+  uint32 PLUGIN_API getProcessContextRequirements() override;
+
+  // IConnectionPoint. The component and the controller are one object, so there is nothing to exchange
+  // with a peer; hosts that connect the two anyway are answered without error.
+  tresult PLUGIN_API connect(IConnectionPoint* other) override;
+  tresult PLUGIN_API disconnect(IConnectionPoint* other) override;
+  tresult PLUGIN_API notify(IMessage* message) override;
 
 protected:
   // What the host handed to initialize, until terminate; each held with a reference.

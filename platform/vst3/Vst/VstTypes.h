@@ -18,6 +18,28 @@ using Sample32 = float;
 using Sample64 = double;
 using SpeakerArrangement = uint64;
 
+// Speaker positions of an arrangement, one bit each, and the two arrangements the plug-in takes.
+namespace SpeakerArr
+{
+inline constexpr SpeakerArrangement kSpeakerL = 1 << 0;
+inline constexpr SpeakerArrangement kSpeakerR = 1 << 1;
+inline constexpr SpeakerArrangement kSpeakerM = 1 << 19;
+inline constexpr SpeakerArrangement kEmpty = 0;
+inline constexpr SpeakerArrangement kMono = kSpeakerM;
+inline constexpr SpeakerArrangement kStereo = kSpeakerL | kSpeakerR;
+
+// The number of speakers (channels) of an arrangement.
+constexpr int32 getChannelCount(SpeakerArrangement arr)
+{
+  int32 count = 0;
+  for (; arr != 0; arr &= arr - 1)
+  {
+    ++count;
+  }
+  return count;
+}
+} // namespace SpeakerArr
+
 using MediaType = int32;
 enum MediaTypes : int32
 {

@@ -66,6 +66,9 @@ TEST(SingleComponentEffect, AnswersEachInterfaceWithTheMatchingBase)
       {"IComponent", IComponent::iid, static_cast<IComponent*>(plugin)},
       {"IAudioProcessor", IAudioProcessor::iid, static_cast<IAudioProcessor*>(plugin)},
       {"IEditController", IEditController::iid, static_cast<IEditController*>(plugin)},
+      {"IProcessContextRequirements", IProcessContextRequirements::iid,
+       static_cast<IProcessContextRequirements*>(plugin)},
+      {"IConnectionPoint", IConnectionPoint::iid, static_cast<IConnectionPoint*>(plugin)},
   };
   // Three distinct vtable pointers: a host calling through the wrong one would crash.
   EXPECT_NE(cases[2].expected, cases[3].expected);
@@ -112,7 +115,9 @@ TEST(SingleComponentEffect, RefusesUnknownInterfaces)
 
 TEST(SingleComponentEffect, TheLastReleaseThroughAnyInterfaceDestroysTheWholeObject)
 {
-  const FUID interfaces[] = {FUnknown::iid, IComponent::iid, IAudioProcessor::iid, IEditController::iid};
+  const FUID interfaces[] = {FUnknown::iid,         IComponent::iid,
+                             IAudioProcessor::iid,  IEditController::iid,
+                             IConnectionPoint::iid, IProcessContextRequirements::iid};
   for (const FUID& interfaceId : interfaces)
   {
     LifeCounters counters;
