@@ -29,8 +29,13 @@ async function openedPage(options = {}, { presets = [], fields = {} } = {}) {
 }
 
 describe('About dialog', () => {
+  let f;
+  before(async () => {
+    f = await openedPage({}, { fields: { version: '<b>2</b>', copyright: '© Tarvik & "Co" <script>x()</script>', buildDate: 'Déc 14' } });
+  });
+  after(() => f.close());
+
   test('shows the texts it is given as text, once; later information leaves them', async () => {
-    const f = await openedPage({}, { fields: { version: '<b>2</b>', copyright: '© Tarvik & "Co" <script>x()</script>', buildDate: 'Déc 14' } });
     await f.plugin(info({ version: '9.9.9' }));
     const about = await f.page.evaluate(() => ({
       text: document.querySelector('#aboutModal p').textContent,
@@ -38,11 +43,9 @@ describe('About dialog', () => {
     }));
     assert.deepEqual(about, { text: 'Version <b>2</b>© Tarvik & "Co" <script>x()</script>Built on Déc 14', elements: 5 });
     assert.deepEqual(f.errors, []);
-    await f.close();
   });
 
   test('track names go in as text, an empty one as "Track with no name"', async () => {
-    const f = await openPage(browser);
     await f.page.evaluate(() => {
       for (let i = 0; i < 2; ++i) {
         const el = document.createElement('span');
@@ -50,18 +53,21 @@ describe('About dialog', () => {
         document.body.appendChild(el);
       }
     });
-    await f.plugin(paramListScript());
     for (const [name, shown] of [['<i>Vox</i>', '<i>Vox</i>'], ['', 'Track with no name']]) {
       await f.plugin(info({ trackname: name }));
       assert.deepEqual(await f.page.evaluate(() => [...document.querySelectorAll('.track-name')].map((e) => [e.textContent, e.children.length])), [[shown, 0], [shown, 0]]);
     }
-    await f.close();
   });
 });
 
 describe('UI mode', () => {
+  let f;
+  before(async () => {
+    f = await openedPage({ colorScheme: 'light' }, { fields: { dark: 2 } });
+  });
+  after(() => f.close());
+
   test('1 and 2 choose the theme, 0 follows the system scheme at once, others leave it', async () => {
-    const f = await openedPage({ colorScheme: 'light' }, { fields: { dark: 2 } });
     assert.equal(await theme(f), 'dark');
     await f.plugin(info({ dark: 1 }));
     assert.equal(await theme(f), 'light');
@@ -75,11 +81,11 @@ describe('UI mode', () => {
       await f.plugin(info({ dark: odd }));
       assert.equal(await theme(f), 'light', `mode ${JSON.stringify(odd)}`);
     }
-    await f.close();
   });
 
   test('the About dialog shows the mode; each change applies it and sends one preferences message', async () => {
-    const f = await openedPage({}, { fields: { dark: 1 } });
+    await f.plugin(info({ dark: 1 }));
+    await f.clearSent();
     for (let i = 0; i < 3; ++i) {
       await f.page.click('#t-st img.plug-logo');
       await shown(f, 'aboutModal');
@@ -92,24 +98,31 @@ describe('UI mode', () => {
     await f.page.selectOption('#dark', { value: '2' });
     assert.equal(await theme(f), 'dark');
     assert.deepEqual(await f.sent(), [{ msg: 'SAMFUI', msgTag: 999, ctrlTag: -1, data: Buffer.from('{"dark":"2"}').toString('base64') }]);
-    await f.close();
+    await f.page.click('#aboutModalOk');
+    await hidden(f, 'aboutModal');
   });
 
   test('an unknown mode selects no option in the About dialog', async () => {
-    const f = await openedPage({}, { fields: { dark: 5 } });
+    await f.plugin(info({ dark: 5 }));
     await f.page.click('#t-st img.plug-logo');
     await shown(f, 'aboutModal');
     assert.equal(await f.page.evaluate(() => document.getElementById('dark').selectedIndex), -1);
-    await f.close();
+    await f.page.click('#aboutModalOk');
+    await hidden(f, 'aboutModal');
   });
 });
 
 describe('presets', () => {
   const decoded = (m) => ({ tag: m.msgTag, text: Buffer.from(m.data, 'base64').toString('utf8') });
 
+  let f;
+  before(async () => {
+    f = await openedPage();
+  });
+  after(() => f.close());
+
   test('the list shows factory and user presets as text; a choice sends one message and closes the dialog', async () => {
     const names = ['Drums', 'Café €', '🎛 <b>Bus</b>'];
-    const f = await openedPage({}, { presets: names });
     for (let i = 0; i < 2; ++i) await f.plugin(samfd(200, JSON.stringify(names)));
     const options = await f.page.evaluate(() => [...document.getElementById('presets').options].map((o) => [o.textContent, o.value, o.className, o.disabled]));
     assert.deepEqual(options, [
@@ -129,11 +142,10 @@ describe('presets', () => {
     await f.page.selectOption('#presets', { value: 'Empty' });
     await hidden(f, 'loadPresetModal');
     assert.deepEqual((await f.sent()).map(decoded), [{ tag: 101, text: 'Café €' }, { tag: 100, text: 'Empty' }]);
-    await f.close();
   });
 
   test('Save sends the name exactly as typed, the empty name included', async () => {
-    const f = await openedPage();
+    await f.clearSent();
     for (const name of ['Mix bus 🎚 é', '']) {
       await f.page.click('#savePreset');
       await shown(f, 'savePresetModal');
@@ -142,22 +154,25 @@ describe('presets', () => {
       await hidden(f, 'savePresetModal');
     }
     assert.deepEqual((await f.sent()).map(decoded), [{ tag: 102, text: 'Mix bus 🎚 é' }, { tag: 102, text: '' }]);
-    await f.close();
   });
 });
 
 describe('size', () => {
+  let f;
+  before(async () => {
+    f = await openPage(browser);
+  });
+  after(() => f.close());
+
   test('on a small screen the page asks for 800 by 600 once, at set-up', async () => {
-    const f = await openPage(browser);
     await f.plugin(paramListScript());
     await f.plugin(paramListScript());
     const sizes = (await f.sent('SAMFUI')).map((m) => [m.msgTag, Buffer.from(m.data, 'base64').toString()]);
     assert.deepEqual(sizes, [[-99, '{"x":800,"y":600}']]);
-    await f.close();
   });
 
   test('dragging the corner asks for sizes of the set-up aspect ratio within half and twice its width', async () => {
-    const f = await openedPage();
+    await f.clearSent();
     const corner = await f.page.locator('#resize-corner').boundingBox();
     await f.page.mouse.move(corner.x + 40, corner.y + 40);
     await f.page.mouse.down();
@@ -166,6 +181,5 @@ describe('size', () => {
     await f.page.mouse.move(600, 300);
     const sizes = (await f.sent('SAMFUI')).map((m) => JSON.parse(Buffer.from(m.data, 'base64').toString()));
     assert.deepEqual(sizes, [{ x: 700, y: 525 }, { x: 400, y: 300 }, { x: 400, y: 300 }, { x: 1600, y: 1200 }]);
-    await f.close();
   });
 });

@@ -72,6 +72,12 @@ describe('parameter list and values', () => {
     await f.plugin(samfd(-2, JSON.stringify({ version: '1.0.1', dark: 1 })));
     await f.plugin('SPVFD(18, 1.000000)');
     assert.equal(await f.page.evaluate(() => controls.length), 0);
+    // Until then the elements are plain HTML: nothing the user does reaches the plug-in.
+    await f.clearSent();
+    await f.page.click('#bypass');
+    await f.page.fill('#threshold-val', '-20');
+    await f.page.press('#threshold-val', 'Enter');
+    assert.deepEqual(await f.sent(), []);
     assert.deepEqual(await f.page.evaluate(() => window.__events), []);
     await f.plugin(paramListScript());
     const after = await f.page.evaluate(() => ({
