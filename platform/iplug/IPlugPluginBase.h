@@ -62,6 +62,8 @@ public:
 
   // HandleParamChange and OnParamChangeUI for every parameter in index order.
   void ApplyEveryParam(int source);
+  // Main thread. Every parameter's normalized value to the page, in index order.
+  void SendParamValuesToPage();
 
   // Main thread. Every parameter takes its default value; no hook runs and the host is not told.
   void DefaultParamValues();
@@ -84,7 +86,8 @@ protected:
   // For each of count presets: takes the first unused slot, names it (or "Empty"), stores WriteState's
   // output.
   void AddFactoryPreset(const char* name = nullptr, int count = 1);
-  // Restores a preset slot through ReadState; false for an unused or unknown slot or a failed read.
+  // Main thread. Restores a preset slot through ReadState, makes it the current one and sends every value
+  // to the page; false, with nothing sent, for an unused or unknown slot or a failed read.
   bool RestorePreset(int presetIdx);
 
 private:
