@@ -5,6 +5,8 @@
 #include "platform/iplug/IPlugConfig.h"
 #include "platform/iplug/WebViewEditorDelegate.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,8 @@ public:
   // preset's name, when it has one), which is then restored. 0, and nothing changes, for anything but a
   // preset file of this plug-in whose state the plug-in reads as its own.
   int ReadPresetFile(const char* path);
+  // Main thread. ReadPresetFile on the bytes of a file already read; the same answers.
+  int ReadPresetBytes(const uint8_t* data, std::size_t size);
   // Any thread. Whether the chunk holds at startPos a state that ReadState reads as the plug-in's own,
   // rather than one it could only guess at. The framework's answer: always.
   virtual bool IsStateDocument(const IByteChunk& chunk, int startPos) const;
