@@ -461,3 +461,37 @@ TEST_F(Vst3HostHarness, HostAutomationKeepsTheLastPointOfEachQueue)
 }
 
 } // namespace
+
+// The host's name reaches the framework through the application context given to initialize: a host
+// whose name contains "logic" gets the long processing tail at set-up, any other keeps none.
+TEST_F(Vst3HostHarness, TheHostsNameDecidesTheProcessingTail)
+{
+  struct Case
+  {
+    const char16_t* hostName; // null: the host hands over no context
+    uint32 tail;
+  };
+  const Case cases[] = {
+      {u"Logic Pro X", 0xFFFFFFu},
+      {u"\u00C4rger-Studio LOGIC \U0001F3B5", 0xFFFFFFu}, // non-ASCII around the name, any letter case
+      {u"Harness Host", 0u},
+      {u"Log ic", 0u},
+      {nullptr, 0u},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(&c - cases);
+    IComponent* other = Create();
+    ASSERT_NE(other, nullptr);
+    auto* otherProcessor = Query<IAudioProcessor>(other);
+    HostApplication named{c.hostName ? c.hostName : u""};
+    ASSERT_EQ(other->initialize(c.hostName ? &named : nullptr), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};
+    ASSERT_EQ(otherProcessor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(otherProcessor->getTailSamples(), c.tail);
+    otherProcessor->release();
+    other->terminate();
+    EXPECT_EQ(other->release(), 0u);
+    EXPECT_EQ(named.ForeignReferences(), 0);
+  }
+}
