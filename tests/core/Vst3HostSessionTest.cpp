@@ -160,3 +160,149 @@ TEST(Vst3HostSession, CompressesALoudToneAlikeAtEveryHostRate)
   }
 }
 } // namespace
+
+namespace
+{
+// What one instance's host state holds: every parameter's normalised value, the host bypass included.
+std::vector<std::pair<ParamID, double>> Values(Vst3Plugin& plugin)
+{
+  std::vector<std::pair<ParamID, double>> values;
+  for (const ParameterInfo& info : plugin.Parameters())
+    values.emplace_back(info.id, plugin.Controller()->getParamNormalized(info.id));
+  return values;
+}
+
+std::vector<std::uint8_t> StateOf(Vst3Plugin& plugin, FUnknown* side)
+{
+  MemoryStream stream;
+  tresult result = kResultFalse;
+  if (side == plugin.Controller())
+    result = plugin.Controller()->getState(&stream);
+  else
+    result = plugin.Component()->getState(&stream);
+  EXPECT_EQ(result, kResultOk);
+  return stream.Bytes();
+}
+
+// The host's project file: bytes of its own, then the plug-in's state, then more of its own.
+constexpr std::size_t kHostBytesBefore = 37;
+std::vector<std::uint8_t> InHostFile(const std::vector<std::uint8_t>& state, std::size_t bytesAfter = 11)
+{
+  std::vector<std::uint8_t> file(kHostBytesBefore + state.size() + bytesAfter, 'T');
+  std::fill_n(file.begin(), kHostBytesBefore, 'H');
+  std::copy(state.begin(), state.end(), file.begin() + kHostBytesBefore);
+  return file;
+}
+
+// The settings that the saved instance runs with, as host automation, and the host bypass on.
+void SavedSettings(ParameterChanges& changes)
+{
+  changes.Add(kThresholdId, 0, 0.3);
+  changes.Add(kRatioId, 0, 1.0);
+  changes.Add(kReleaseId, 0, 0.75);
+  changes.Add(kDryWetId, 0, 0.62);
+  changes.Add(11, 0, 0.2); // input trim
+  changes.Add(kBypassId, 0, 1.0);
+}
+
+void ExpectBypassedAudio(Vst3Plugin& plugin)
+{
+  const Channels input = Tone(48000.0, 0.05, 0.5);
+  const Channels output = Render(plugin, input, {kMaxBlock});
+  EXPECT_EQ(output, input) << "the host bypass passes the input through";
+}
+} // namespace
+
+// The chunk and then the bypass value, from a running instance into a fresh one: the component reads
+// them from a host stream that starts inside a larger file, the controller is told the same state, and
+// both sides then hold every value and the bypass of the saved instance.
+TEST(Vst3HostSession, HostStateCarriesTheValuesAndTheBypassToAFreshInstance)
+{
+  Vst3Plugin saved(TARVIK_VST3_BUNDLE_MAC_VST3);
+  ASSERT_TRUE(saved.Start(48000.0, kMaxBlock, kSample64, 2)) << saved.Error();
+  ParameterChanges changes;
+  SavedSettings(changes);
+  Render(saved, Tone(48000.0, 0.01, 0.5), {kMaxBlock}, &changes);
+  const auto state = StateOf(saved, saved.Component());
+  EXPECT_EQ(StateOf(saved, saved.Controller()), state) << "the controller gives the same bytes";
+  ASSERT_GT(state.size(), 4u);
+  const std::uint8_t bypassOn[4] = {1, 0, 0, 0};
+  EXPECT_TRUE(std::equal(state.end() - 4, state.end(), bypassOn)) << "the chunk ends with the bypass value";
+
+  Vst3Plugin restored(TARVIK_VST3_BUNDLE_MAC_VST3);
+  ASSERT_TRUE(restored.Ready()) << restored.Error();
+  ASSERT_NE(Values(restored), Values(saved));
+  MemoryStream file(InHostFile(state), kHostBytesBefore);
+  ASSERT_EQ(restored.Component()->setState(&file), kResultOk);
+  EXPECT_EQ(file.Position(), kHostBytesBefore + state.size()) << "the stream stands just past the state";
+  file.seek(kHostBytesBefore, IBStream::kIBSeekSet, nullptr);
+  ASSERT_EQ(restored.Controller()->setComponentState(&file), kResultOk);
+
+  const auto savedValues = Values(saved);
+  const auto restoredValues = Values(restored);
+  ASSERT_EQ(restoredValues.size(), savedValues.size());
+  for (std::size_t i = 0; i < savedValues.size(); ++i)
+  {
+    EXPECT_EQ(restoredValues[i].first, savedValues[i].first);
+    EXPECT_NEAR(restoredValues[i].second, savedValues[i].second, 1e-12) << "parameter " << savedValues[i].first;
+  }
+  EXPECT_EQ(restored.Controller()->getParamNormalized(kBypassId), 1.0);
+  EXPECT_EQ(StateOf(restored, restored.Component()), state);
+  ASSERT_TRUE(restored.Start(48000.0, kMaxBlock, kSample64, 2)) << restored.Error();
+  ExpectBypassedAudio(restored);
+}
+
+// Streams that hold no state of this plug-in, or only part of one, are refused with an error; the
+// instance keeps every value it had, processes on, and takes a good state afterwards.
+TEST(Vst3HostSession, TruncatedAndForeignStatesAreRefusedAndTheInstanceCarriesOn)
+{
+  std::vector<std::uint8_t> good;
+  {
+    Vst3Plugin saved(TARVIK_VST3_BUNDLE_MAC_VST3);
+    ASSERT_TRUE(saved.Start(48000.0, kMaxBlock, kSample64, 2)) << saved.Error();
+    ParameterChanges changes;
+    SavedSettings(changes);
+    Render(saved, Tone(48000.0, 0.01, 0.5), {kMaxBlock}, &changes);
+    good = StateOf(saved, saved.Component());
+  }
+  std::vector<std::uint8_t> foreign(300);
+  std::mt19937 random(7);
+  for (auto& byte : foreign)
+    byte = static_cast<std::uint8_t>(random());
+  const std::string text = "{\"someone else's\": [1, 2, 3]}";
+  struct Case
+  {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"three bytes", {good.begin(), good.begin() + 3}},
+      {"half the chunk", {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)}},
+      {"the chunk without the bypass value", {good.begin(), good.end() - 4}},
+      {"the bypass value cut short", {good.begin(), good.end() - 1}},
+      {"random bytes", foreign},
+      {"another plug-in's text", {text.begin(), text.end()}},
+  };
+
+  Vst3Plugin plugin(TARVIK_VST3_BUNDLE_MAC_VST3);
+  ASSERT_TRUE(plugin.Start(48000.0, kMaxBlock, kSample64, 2)) << plugin.Error();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const auto before = Values(plugin);
+    // The host's own bytes before the plug-in's part, and nothing after it: a state that ends early
+    // is told apart only where the stream ends.
+    MemoryStream file(InHostFile(c.bytes, 0), kHostBytesBefore);
+    MemoryStream exact(c.bytes);
+    EXPECT_NE(plugin.Component()->setState(&exact), kResultOk);
+    EXPECT_NE(plugin.Controller()->setComponentState(&file), kResultOk);
+    EXPECT_EQ(Values(plugin), before) << "a refused state changes nothing";
+    const Channels output = Render(plugin, Tone(48000.0, 0.02, 0.5), {kMaxBlock});
+    EXPECT_TRUE(std::all_of(output[0].begin(), output[0].end(), [](double x) { return std::isfinite(x); }));
+  }
+  MemoryStream file(InHostFile(good), kHostBytesBefore);
+  EXPECT_EQ(plugin.Component()->setState(&file), kResultOk);
+  EXPECT_EQ(plugin.Controller()->getParamNormalized(kBypassId), 1.0);
+  ExpectBypassedAudio(plugin);
+}
