@@ -25,6 +25,11 @@ public:
   explicit TarvikX8VBusCompressor(const iplug::InstanceInfo& info);
   ~TarvikX8VBusCompressor() override;
 
+#if !defined(TARVIK_FLAVOUR_WIN_AAX)
+  // Any thread. The framework's VST 3 interfaces, and the render report for this system's render tool.
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID interfaceId, void** obj) override;
+#endif
+
   // Main thread. The editor keeps its size when the host resizes its window: only the page resizes it.
   void HandleParentWindowResize(int width, int height) override;
 

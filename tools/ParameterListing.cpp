@@ -1,58 +1,75 @@
 #include "tools/ParameterListing.h"
 
-#include "core/PluginConfig.h"
-#include "core/TarvikX8VBusCompressor.h"
+#include "tools/ParameterSetting.h"
+#include "tools/vst3host/Vst3Plugin.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
 namespace
 {
-
-std::string FourCharText(int32_t code)
+std::string Hex(const TUID id)
 {
-  std::string text(4, ' ');
-  for (int i = 0; i < 4; ++i)
-    text[static_cast<std::size_t>(i)] =
-        static_cast<char>((static_cast<uint32_t>(code) >> (24 - 8 * i)) & 0xFF);
+  std::string text;
+  char pair[3];
+  for (int i = 0; i < 16; ++i)
+  {
+    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>(static_cast<uint8>(id[i])));
+    text += pair;
+  }
   return text;
 }
-
 } // namespace
 
-void ListIdentityAndParameters(const TarvikX8VBusCompressor& plugin)
+void ListIdentityAndParameters(tarvik::vst3host::Vst3Plugin& plugin)
 {
-  const iplug::Config& config = plugin.GetConfig();
-  const auto version = static_cast<uint32_t>(config.vendorVersion);
-  std::printf("%s by %s, version %u.%u.%u (%s)\n", config.pluginName, config.mfrName, version >> 16,
-              (version >> 8) & 0xFF, version & 0xFF, tarvik::kFlavourName);
-  std::printf("unique id %s (0x%08X), manufacturer %s, channels \"%s\", editor %dx%d\n",
-              FourCharText(config.uniqueID).c_str(), static_cast<uint32_t>(config.uniqueID),
-              FourCharText(config.mfrID).c_str(), config.channelIOStr, config.plugWidth, config.plugHeight);
-  std::printf("\n%3s  %-17s %-28s %-9s %s\n", "#", "name", "range", "default", "shown as");
-  for (int i = 0; i < plugin.NParams(); ++i)
+  const PClassInfo2& info = plugin.ClassInfo();
+  const char* vendor = info.vendor[0] ? info.vendor : plugin.FactoryInfo().vendor;
+  std::printf("%s by %s, version %s (%s; %s)\n", info.name, vendor, info.version[0] ? info.version : "?",
+              info.subCategories, info.sdkVersion[0] ? info.sdkVersion : "?");
+  std::printf("class %s", Hex(info.cid).c_str());
+  std::string takes;
+  for (int32 channels : {1, 2})
   {
-    const iplug::IParam& param = *plugin.ParamAt(i);
+    if (plugin.TakesChannels(channels))
+      takes += std::string(takes.empty() ? "" : " and ") + (channels == 1 ? "mono" : "stereo");
+  }
+  std::printf(", buses %zu in and %zu out, takes %s\n", plugin.InputBuses().size(), plugin.OutputBuses().size(),
+              takes.empty() ? "neither mono nor stereo" : takes.c_str());
+
+  std::printf("\n%6s  %-17s %-28s %-9s %s\n", "id", "name", "range", "default", "shown as");
+  IEditController& controller = *plugin.Controller();
+  for (const ParameterInfo& param : plugin.Parameters())
+  {
+    const std::string unit = Utf8Of(param.units);
     std::string range;
-    if (param.DisplayTexts().empty())
+    if (param.stepCount > 0 && param.stepCount <= 16)
     {
-      range = iplug::DisplayTextOfValue(param, param.Min()) + " to " +
-              iplug::DisplayTextOfValue(param, param.Max());
-      if (!param.Label().empty())
-        range += " " + param.Label();
+      for (int32 step = 0; step <= param.stepCount; ++step)
+        range += (range.empty() ? "" : "|") +
+                 ParameterText(plugin, param.id, static_cast<double>(step) / param.stepCount);
     }
     else
     {
-      for (const auto& entry : param.DisplayTexts())
-        range += (range.empty() ? "" : "|") + entry.text;
+      range = ParameterText(plugin, param.id, 0.0) + " to " + ParameterText(plugin, param.id, 1.0);
+      if (!unit.empty())
+        range += " " + unit;
     }
-    std::string shown = iplug::DisplayTextOfValue(param, iplug::ParamValue(param));
-    if (!param.Label().empty())
-      shown += " " + param.Label();
     char defaultText[32];
-    std::snprintf(defaultText, sizeof defaultText, "%g", param.Default());
-    std::printf("%3d  %-17s %-28s %-9s %s\n", i, param.Name().c_str(), range.c_str(), defaultText,
-                shown.c_str());
+    std::snprintf(defaultText, sizeof defaultText, "%g",
+                  controller.normalizedParamToPlain(param.id, param.defaultNormalizedValue));
+    std::string shown = ParameterText(plugin, param.id, controller.getParamNormalized(param.id));
+    if (!unit.empty())
+      shown += " " + unit;
+    std::string flags;
+    if (param.flags & ParameterInfo::kIsBypass)
+      flags += " (host bypass)";
+    if (param.flags & ParameterInfo::kIsReadOnly)
+      flags += " (read-only)";
+    std::printf("%6u  %-17s %-28s %-9s %s%s\n", param.id, Utf8Of(param.title).c_str(), range.c_str(), defaultText,
+                shown.c_str(), flags.c_str());
   }
 }

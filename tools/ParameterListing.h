@@ -1,6 +1,10 @@
 #pragma once
 
-class TarvikX8VBusCompressor;
+namespace tarvik::vst3host
+{
+class Vst3Plugin;
+}
 
-// Prints the plug-in's identity and its parameters as a host shows them.
-void ListIdentityAndParameters(const TarvikX8VBusCompressor& plugin);
+// Main thread. Prints the plug-in's identity, as its factory describes it, its buses and its parameters,
+// as its controller describes them, to standard output.
+void ListIdentityAndParameters(tarvik::vst3host::Vst3Plugin& plugin);

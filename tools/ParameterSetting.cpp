@@ -1,14 +1,22 @@
 #include "tools/ParameterSetting.h"
 
-#include "core/TarvikX8VBusCompressor.h"
+#include "platform/vst3/TextFields.h"
+#include "tools/vst3host/Vst3Plugin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
 
 namespace
 {
+// Lists with more entries than this are taken as numbers: their texts would make no useful choice.
+constexpr int32 kMostListedTexts = 64;
 
 std::string Lower(std::string text)
 {
@@ -32,8 +40,8 @@ std::string Number(double v)
   return text;
 }
 
-// A number, optionally followed by the parameter's label.
-bool ParseNumber(const std::string& text, const std::string& label, double& value)
+// A number, optionally followed by the parameter's unit; the number's own text in numberText.
+bool ParseNumber(const std::string& text, const std::string& unit, double& value, std::string& numberText)
 {
   if (text.empty())
     return false;
@@ -42,13 +50,39 @@ bool ParseNumber(const std::string& text, const std::string& label, double& valu
   value = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || errno == ERANGE || !std::isfinite(value))
     return false;
+  numberText = text.substr(0, static_cast<std::size_t>(end - text.c_str()));
   const std::string rest = Lower(Trim(end));
-  return rest.empty() || (!label.empty() && rest == Lower(label));
+  return rest.empty() || (!unit.empty() && rest == Lower(unit));
 }
 
+// The normalised value the plug-in reads from text, or -1 when it reads none.
+double NormalizedOfText(IEditController& controller, ParamID id, const std::string& text)
+{
+  String128 field{};
+  CopyTextAsUtf16(field, 128, text.c_str(), text.size());
+  ParamValue normalized = -1.0;
+  if (controller.getParamValueByString(id, field, normalized) != kResultOk || !std::isfinite(normalized) ||
+      normalized < 0.0 || normalized > 1.0)
+    return -1.0;
+  return normalized;
+}
 } // namespace
 
-bool ResolveParameterSetting(const TarvikX8VBusCompressor& plugin, const std::string& assignment,
+std::string Utf8Of(const String128 text)
+{
+  return Utf8FromUtf16(text, 128);
+}
+
+std::string ParameterText(tarvik::vst3host::Vst3Plugin& plugin, ParamID id, double normalized)
+{
+  String128 text{};
+  if (plugin.Controller()->getParamStringByValue(id, normalized, text) != kResultOk)
+    return "";
+  text[127] = 0;
+  return Utf8Of(text);
+}
+
+bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::string& assignment,
                              ParameterSetting& setting, std::string& error)
 {
   const auto equals = assignment.find('=');
@@ -59,44 +93,55 @@ bool ResolveParameterSetting(const TarvikX8VBusCompressor& plugin, const std::st
   }
   const std::string name = Lower(Trim(assignment.substr(0, equals)));
   const std::string valueText = Trim(assignment.substr(equals + 1));
+  IEditController& controller = *plugin.Controller();
 
-  for (int i = 0; i < plugin.NParams(); ++i)
+  for (const ParameterInfo& info : plugin.Parameters())
   {
-    const iplug::IParam& param = *plugin.ParamAt(i);
-    if (Lower(param.Name()) != name)
+    const std::string title = Utf8Of(info.title);
+    if (Lower(title) != name || (info.flags & ParameterInfo::kIsReadOnly) != 0)
       continue;
-    setting.paramIdx = i;
+    setting.id = info.id;
 
-    if (!param.DisplayTexts().empty())
+    if (info.stepCount > 0 && info.stepCount <= kMostListedTexts)
     {
+      // One of the values the plug-in shows for its steps.
       std::string texts;
-      for (const auto& entry : param.DisplayTexts())
+      for (int32 step = 0; step <= info.stepCount; ++step)
       {
-        if (Lower(entry.text) == Lower(valueText))
+        const double normalized = static_cast<double>(step) / info.stepCount;
+        const std::string text = ParameterText(plugin, info.id, normalized);
+        if (Lower(Trim(text)) == Lower(valueText))
         {
-          setting.plainValue = entry.value;
+          const double read = NormalizedOfText(controller, info.id, text);
+          setting.normalized = read >= 0.0 ? read : normalized;
           return true;
         }
-        texts += (texts.empty() ? "" : ", ") + entry.text;
+        texts += (texts.empty() ? "" : ", ") + text;
       }
-      error = "\"" + valueText + "\" is not a value of " + param.Name() + " (one of: " + texts + ")";
+      error = "\"" + valueText + "\" is not a value of " + title + " (one of: " + texts + ")";
       return false;
     }
 
-    const std::string range =
-        Number(param.Min()) + " to " + Number(param.Max()) + (param.Label().empty() ? "" : " " + param.Label());
+    const std::string unit = Utf8Of(info.units);
+    const double low = controller.normalizedParamToPlain(info.id, 0.0);
+    const double high = controller.normalizedParamToPlain(info.id, 1.0);
+    const std::string range = Number(std::min(low, high)) + " to " + Number(std::max(low, high)) +
+                              (unit.empty() ? "" : " " + unit);
     double value = 0.0;
-    if (!ParseNumber(valueText, param.Label(), value))
+    std::string numberText;
+    if (!ParseNumber(valueText, unit, value, numberText))
     {
-      error = "\"" + valueText + "\" is not a number for " + param.Name() + " (" + range + ")";
+      error = "\"" + valueText + "\" is not a number for " + title + " (" + range + ")";
       return false;
     }
-    if (value < param.Min() || value > param.Max())
+    if (value < std::min(low, high) || value > std::max(low, high))
     {
-      error = param.Name() + " " + valueText + " is outside its range, " + range;
+      error = title + " " + valueText + " is outside its range, " + range;
       return false;
     }
-    setting.plainValue = value;
+    // The plug-in reads its own texts; a plug-in that reads none gets the number through its range.
+    const double read = NormalizedOfText(controller, info.id, numberText);
+    setting.normalized = read >= 0.0 ? read : std::clamp(controller.plainParamToNormalized(info.id, value), 0.0, 1.0);
     return true;
   }
   error = "unknown parameter \"" + Trim(assignment.substr(0, equals)) + "\" (--list shows them)";

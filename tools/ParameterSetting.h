@@ -1,18 +1,29 @@
 #pragma once
 
+#include "platform/vst3/Vst/VstTypes.h"
+
 #include <string>
 
-class TarvikX8VBusCompressor;
+namespace tarvik::vst3host
+{
+class Vst3Plugin;
+}
 
-// One parameter value given as a host shows it: the parameter's name, and a display text or a number
-// within the range (a unit after the number is allowed: "-20dB", "50%").
+// One parameter value given as a host shows it: the parameter's title, and one of its display texts or a
+// number within its range (its unit after the number is allowed: "-20dB", "50%"). Resolved through the
+// plug-in's parameter descriptions and its own text conversions.
 struct ParameterSetting
 {
-  int paramIdx = -1;
-  double plainValue = 0.0;
+  Steinberg::Vst::ParamID id = 0;
+  double normalized = 0.0;
 };
 
-// Resolves "NAME=VALUE" against the plug-in's parameters (names and texts in any letter case). On
-// failure returns false and leaves one line in error.
-bool ResolveParameterSetting(const TarvikX8VBusCompressor& plugin, const std::string& assignment,
+// Main thread. Resolves "NAME=VALUE" against the plug-in's parameters (names, texts and units in any
+// letter case). On failure returns false and leaves one line in error.
+bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::string& assignment,
                              ParameterSetting& setting, std::string& error);
+
+// The plug-in's text for a normalised value of a parameter (empty when it gives none).
+std::string ParameterText(tarvik::vst3host::Vst3Plugin& plugin, Steinberg::Vst::ParamID id, double normalized);
+// A fixed text field of the interface as UTF-8.
+std::string Utf8Of(const Steinberg::Vst::String128 text);

@@ -21,15 +21,22 @@ void PrintRenderSummary(const std::string& from, const std::string& to, int samp
 {
   const double duration = static_cast<double>(stats.frames) / sampleRate;
   std::printf("%s -> %s\n", from.c_str(), to.c_str());
-  std::printf("%zu channel(s), %d Hz, %.2f s, blocks of %d frames\n", stats.input.size(), sampleRate, duration,
-              blockSize);
+  std::printf("%zu channel(s), %d Hz, %.2f s, blocks of %d frames of %d-bit samples\n", stats.input.size(),
+              sampleRate, duration, blockSize, stats.sampleBits);
   std::printf("%-9s %10s %10s %10s %10s   (dBFS)\n", "channel", "peak in", "RMS in", "peak out", "RMS out");
   for (std::size_t c = 0; c < stats.input.size(); ++c)
     std::printf("%-9zu %10.2f %10.2f %10.2f %10.2f\n", c + 1, Dbfs(stats.input[c].peak),
                 Dbfs(Rms(stats.input[c], stats.frames)), Dbfs(stats.output[c].peak),
                 Dbfs(Rms(stats.output[c], stats.frames)));
-  std::printf("largest gain reduction: %.2f dB\n", stats.largestGainReductionDb);
-  std::printf("oversampling: %dx\n", stats.oversamplingFactor);
+  if (stats.reported)
+  {
+    std::printf("largest gain reduction: %.2f dB\n", stats.largestGainReductionDb);
+    std::printf("oversampling: %dx\n", stats.oversamplingFactor);
+  }
+  else
+  {
+    std::printf("largest gain reduction and oversampling: not reported by the plug-in\n");
+  }
   std::printf("time: %.3f s, %.1fx real time\n", stats.seconds,
               stats.seconds > 0.0 ? duration / stats.seconds : INFINITY);
 }

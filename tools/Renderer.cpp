@@ -1,19 +1,24 @@
 #include "tools/Renderer.h"
 
-#include "core/TarvikX8VBusCompressor.h"
-#include "platform/iplug/IPlugConstants.h"
+#include "core/RenderReport.h"
+#include "platform/vst3/Vst/IAudioProcessor.h"
+#include "tools/vst3host/Vst3Plugin.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
 namespace
 {
-void Measure(std::vector<ChannelLevels>& levels, const std::vector<std::vector<double>>& channels, int frames)
+void Measure(std::vector<ChannelLevels>& levels, const std::vector<std::vector<double>>& channels, int offset,
+             int frames)
 {
   for (std::size_t c = 0; c < levels.size(); ++c)
   {
-    for (int f = 0; f < frames; ++f)
+    for (int f = offset; f < offset + frames; ++f)
     {
       const double x = channels[c][static_cast<std::size_t>(f)];
       levels[c].peak = std::max(levels[c].peak, std::fabs(x));
@@ -21,53 +26,171 @@ void Measure(std::vector<ChannelLevels>& levels, const std::vector<std::vector<d
     }
   }
 }
+
+template <class Sample>
+void SizeBuses(std::vector<std::vector<std::vector<Sample>>>& buses, const std::vector<int32>& channels, int frames)
+{
+  buses.resize(channels.size());
+  for (std::size_t b = 0; b < channels.size(); ++b)
+    buses[b].assign(static_cast<std::size_t>(std::max(0, channels[b])),
+                    std::vector<Sample>(static_cast<std::size_t>(frames), Sample(0)));
+}
+
+template <class Sample> Sample** ChannelPointers(std::vector<std::vector<Sample>>& bus, std::vector<Sample*>& pointers)
+{
+  pointers.clear();
+  for (auto& channel : bus)
+    pointers.push_back(channel.data());
+  return pointers.data();
+}
 } // namespace
 
-Renderer::Renderer(TarvikX8VBusCompressor& p, int sampleRate, int channels, int block,
+Renderer::Renderer(tarvik::vst3host::Vst3Plugin& p, int rate, int channels, int block, int sampleBits,
                    const std::vector<ParameterSetting>& settings)
-    : plugin(p), blockSize(block), unconnected(static_cast<std::size_t>(block), 0.0)
+    : plugin(p), sampleRate(rate), channelCount(channels), blockSize(block), pending(settings)
 {
   stats.input.resize(static_cast<std::size_t>(channels));
   stats.output.resize(static_cast<std::size_t>(channels));
-  plugin.SetHost("tarvik-host");
-#if defined(TARVIK_FLAVOUR_WIN_AAX)
-  plugin.ApplyEveryParam(iplug::kSourceHostAutomation); // an AAX host sets every parameter at start
-#else
-  plugin.HostInitialize();
-#endif
-  plugin.SetSampleRate(sampleRate);
-  plugin.SetBlockSize(blockSize);
-  plugin.SetConnectedInputCount(channels);
-  plugin.SetTransportIsRunning(true);
-  plugin.HandleReset();
-  for (const ParameterSetting& s : settings)
-  {
-    const iplug::IParam& param = *plugin.ParamAt(s.paramIdx);
-    const double normalized = (s.plainValue - param.Min()) / (param.Max() - param.Min());
-#if defined(TARVIK_FLAVOUR_WIN_AAX)
-    plugin.HostSetParameter(s.paramIdx, normalized);
-#else
-    plugin.HostAutomation(s.paramIdx, normalized, 0);
-#endif
-  }
+  stats.sampleBits = sampleBits;
 }
 
-void Renderer::Process(std::vector<std::vector<double>>& channels, int frames)
+Renderer::~Renderer()
 {
-  Measure(stats.input, channels, frames);
+  if (report)
+    report->release();
+  plugin.Stop();
+}
+
+bool Renderer::Start(std::string& error)
+{
+  const int32 sampleSize = stats.sampleBits == 32 ? kSample32 : kSample64;
+  if (!plugin.Start(sampleRate, blockSize, sampleSize, channelCount))
+  {
+    error = plugin.Error();
+    return false;
+  }
+  if (stats.sampleBits == 32)
+  {
+    SizeBuses(inputs32, plugin.InputBuses(), blockSize);
+    SizeBuses(outputs32, plugin.OutputBuses(), blockSize);
+  }
+  else
+  {
+    SizeBuses(inputs64, plugin.InputBuses(), blockSize);
+    SizeBuses(outputs64, plugin.OutputBuses(), blockSize);
+  }
+  // The controller hears of the settings as hosts tell it of automation; the processor gets them in the
+  // first block.
+  for (const ParameterSetting& s : pending)
+  {
+    plugin.Controller()->setParamNormalized(s.id, s.normalized);
+    changes.Add(s.id, 0, s.normalized);
+  }
+  void* obj = nullptr;
+  if (plugin.Component()->queryInterface(tarvik::IRenderReport::iid, &obj) == kResultOk && obj)
+    report = static_cast<tarvik::IRenderReport*>(obj);
+  stats.reported = report != nullptr;
+  return true;
+}
+
+template <class Sample>
+bool Renderer::ProcessBlock(std::vector<std::vector<double>>& channels, int offset, int frames)
+{
+  auto& ins = [this]() -> auto& { if constexpr (sizeof(Sample) == 8) return inputs64; else return inputs32; }();
+  auto& outs = [this]() -> auto& { if constexpr (sizeof(Sample) == 8) return outputs64; else return outputs32; }();
+
+  // The file's channels into the main input bus; a mono file feeds both sides of a stereo-only plug-in.
+  auto& mainIn = ins[0];
+  for (std::size_t c = 0; c < mainIn.size(); ++c)
+  {
+    const auto& source = channels[std::min(c, channels.size() - 1)];
+    std::transform(source.begin() + offset, source.begin() + offset + frames, mainIn[c].begin(),
+                   [](double x) { return static_cast<Sample>(x); });
+  }
+
+  std::vector<std::vector<Sample*>> inPointers(ins.size()), outPointers(outs.size());
+  std::vector<AudioBusBuffers> inBuses(ins.size()), outBuses(outs.size());
+  for (std::size_t b = 0; b < ins.size(); ++b)
+  {
+    inBuses[b] = AudioBusBuffers{};
+    inBuses[b].numChannels = static_cast<int32>(ins[b].size());
+    Sample** pointers = ChannelPointers(ins[b], inPointers[b]);
+    if constexpr (sizeof(Sample) == 8)
+      inBuses[b].channelBuffers64 = pointers;
+    else
+      inBuses[b].channelBuffers32 = pointers;
+  }
+  for (std::size_t b = 0; b < outs.size(); ++b)
+  {
+    outBuses[b] = AudioBusBuffers{};
+    outBuses[b].numChannels = static_cast<int32>(outs[b].size());
+    Sample** pointers = ChannelPointers(outs[b], outPointers[b]);
+    if constexpr (sizeof(Sample) == 8)
+      outBuses[b].channelBuffers64 = pointers;
+    else
+      outBuses[b].channelBuffers32 = pointers;
+  }
+
+  ProcessContext context{};
+  context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                  ProcessContext::kContTimeValid;
+  context.sampleRate = sampleRate;
+  context.projectTimeSamples = position;
+  context.continousTimeSamples = position;
+  context.tempo = 120.0;
+  context.timeSigNumerator = 4;
+  context.timeSigDenominator = 4;
+
+  ProcessData data{};
+  data.processMode = kOffline;
+  data.symbolicSampleSize = sizeof(Sample) == 8 ? kSample64 : kSample32;
+  data.numSamples = frames;
+  data.numInputs = static_cast<int32>(inBuses.size());
+  data.numOutputs = static_cast<int32>(outBuses.size());
+  data.inputs = inBuses.data();
+  data.outputs = outBuses.data();
+  data.inputParameterChanges = &changes;
+  data.outputParameterChanges = &outputChanges;
+  data.processContext = &context;
+
+  const auto start = std::chrono::steady_clock::now();
+  const tresult result = plugin.Processor()->process(data);
+  stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  changes.Clear();
+  outputChanges.Clear();
+  position += frames;
+  if (result != kResultOk)
+    return false;
+
+  for (std::size_t c = 0; c < channels.size(); ++c)
+  {
+    const auto& rendered = outs[0][std::min(c, outs[0].size() - 1)];
+    std::copy(rendered.begin(), rendered.begin() + frames, channels[c].begin() + offset);
+  }
+  if (report)
+    stats.largestGainReductionDb =
+        std::max(stats.largestGainReductionDb, -20.0 * std::log10(std::max(1e-9, report->getBlockMinGain())));
+  return true;
+}
+
+bool Renderer::Process(std::vector<std::vector<double>>& channels, int frames, std::string& error)
+{
+  Measure(stats.input, channels, 0, frames);
   for (int offset = 0; offset < frames; offset += blockSize)
   {
     const int n = std::min(blockSize, frames - offset);
-    double* buffers[2] = {channels[0].data() + offset,
-                          channels.size() > 1 ? channels[1].data() + offset : unconnected.data()};
-    const auto start = std::chrono::steady_clock::now();
-    plugin.ProcessBuffers(buffers, buffers, n);
-    stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    plugin.DrainHostNotifications();
-    stats.largestGainReductionDb =
-        std::max(stats.largestGainReductionDb, -20.0 * std::log10(std::max(1e-9, plugin.BlockMinGain())));
+    const bool done = stats.sampleBits == 32 ? ProcessBlock<float>(channels, offset, n)
+                                             : ProcessBlock<double>(channels, offset, n);
+    if (!done)
+    {
+      error = std::string(plugin.ClassInfo().name) + " refused a block at frame " +
+              std::to_string(stats.frames + offset);
+      return false;
+    }
   }
-  stats.oversamplingFactor = plugin.OversamplingFactorInUse();
+  if (report)
+    stats.oversamplingFactor = report->getOversamplingFactor();
   stats.frames += frames;
-  Measure(stats.output, channels, frames);
+  Measure(stats.output, channels, 0, frames);
+  return true;
 }

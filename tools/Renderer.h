@@ -1,11 +1,19 @@
 #pragma once
 
 #include "tools/ParameterSetting.h"
+#include "tools/vst3host/HostObjects.h"
 
-#include <functional>
+#include <string>
 #include <vector>
 
-class TarvikX8VBusCompressor;
+namespace tarvik
+{
+class IRenderReport;
+}
+namespace tarvik::vst3host
+{
+class Vst3Plugin;
+}
 
 // Levels of one channel over a whole render.
 struct ChannelLevels
@@ -19,28 +27,52 @@ struct RenderStats
   std::vector<ChannelLevels> input;
   std::vector<ChannelLevels> output;
   long long frames = 0;
+  // What the plug-in reports of its work (this system's own plug-in does; others report nothing).
+  bool reported = false;
   double largestGainReductionDb = 0.0;
-  int oversamplingFactor = 1;
-  double seconds = 0.0; // time spent in the plug-in's block processing
+  int oversamplingFactor = 0;
+  int sampleBits = 64;
+  double seconds = 0.0; // time spent in the plug-in's process calls
 };
 
-// Drives the plug-in as the framework does: set-up and reset with the rate and the block size, the
-// settings as host automation before the first block, then the blocks with the transport running.
-// The host's parameter notifications are drained after every block, as the main thread would.
+// Drives a plug-in as a VST 3 host does: buses for the file's channels, the processing set-up with the
+// file's rate and the block size, activation and processing on, the settings as host automation in the
+// first block (through the block's parameter changes, and told to the controller as hosts do), then the
+// blocks on the host's own buffers in the chosen sample size with the transport running; processing off
+// and deactivation at the end.
 class Renderer
 {
 public:
-  Renderer(TarvikX8VBusCompressor& plugin, int sampleRate, int channels, int blockSize,
+  Renderer(tarvik::vst3host::Vst3Plugin& plugin, int sampleRate, int channels, int blockSize, int sampleBits,
            const std::vector<ParameterSetting>& settings);
+  ~Renderer();
 
-  // Processes frames frames of channels (1 or 2 vectors) in place and adds them to the statistics.
-  void Process(std::vector<std::vector<double>>& channels, int frames);
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Starts processing; false with one line in error when the plug-in refuses.
+  bool Start(std::string& error);
+  // Processes frames frames of channels (1 or 2 vectors) in place and adds them to the statistics; false
+  // with one line in error when the plug-in refuses a block.
+  bool Process(std::vector<std::vector<double>>& channels, int frames, std::string& error);
 
   const RenderStats& Stats() const { return stats; }
 
 private:
-  TarvikX8VBusCompressor& plugin;
+  template <class Sample> bool ProcessBlock(std::vector<std::vector<double>>& channels, int offset, int frames);
+
+  tarvik::vst3host::Vst3Plugin& plugin;
+  double sampleRate;
+  int channelCount;
   int blockSize;
-  std::vector<double> unconnected; // the second working buffer of a mono render
+  std::vector<ParameterSetting> pending;
+  tarvik::IRenderReport* report = nullptr;
+  long long position = 0;
+  // The host's buffers, per bus and channel; the extra buses of a plug-in get silence and a place to write.
+  std::vector<std::vector<std::vector<double>>> inputs64, outputs64;
+  std::vector<std::vector<std::vector<float>>> inputs32, outputs32;
+  tarvik::vst3host::ParameterChanges changes;
+  // Where the plug-in reports its own values (meters, for one) in a block; hosts always hand one over.
+  tarvik::vst3host::ParameterChanges outputChanges;
   RenderStats stats;
 };

@@ -1,7 +1,6 @@
-// The small host: lists the plug-in's parameters, or renders a sound file (or the built-in test signal)
-// through the plug-in, driving it as a host would.
-#include "core/CreatePluginObject.h"
-#include "core/TarvikX8VBusCompressor.h"
+// The small host: loads a VST 3 bundle (this plug-in's own by default) and lists its parameters, or renders
+// a sound file (or the built-in test signal) through it, driving it as a VST 3 host does.
+#include "platform/vst3/Vst/VstTypes.h"
 #include "tools/AudioFile.h"
 #include "tools/ParameterListing.h"
 #include "tools/ParameterSetting.h"
@@ -9,6 +8,7 @@
 #include "tools/RenderSummary.h"
 #include "tools/Renderer.h"
 #include "tools/TestSignal.h"
+#include "tools/vst3host/Vst3Plugin.h"
 
 #include <cerrno>
 #include <climits>
@@ -24,30 +24,36 @@ namespace
 {
 
 constexpr int kDefaultBlock = 512;
-constexpr int kLargestBlock = 65536;
+constexpr long kLargestBlock = 65536;
 constexpr int kTestSignalRate = 48000;
 // Renders longer than this many seconds show a progress bar on a terminal.
 constexpr int kProgressFromSeconds = 5;
 
 const char* const kUsage =
-    "usage: tarvik-host                      render the built-in test signal into the build folder\n"
-    "       tarvik-host IN OUT [--set NAME=VALUE]... [--block N]\n"
+    "usage: tarvik-host [--plugin BUNDLE]   render the built-in test signal into the build folder\n"
+    "       tarvik-host IN OUT [--set NAME=VALUE]... [--block N] [--bits 32|64] [--plugin BUNDLE]\n"
     "                                        render the sound file IN through the plug-in into OUT\n"
-    "       tarvik-host --list               the plug-in's identity and parameters\n"
+    "       tarvik-host --list [--plugin BUNDLE]\n"
+    "                                        the plug-in's identity and parameters\n"
     "       tarvik-host --help               this text\n"
     "\n"
     "  --set NAME=VALUE  a parameter by its name and a value as a host shows it, e.g.\n"
     "                    --set threshold=-20 --set ratio=4 --set \"comp. in\"=on --set oversampling=4x\n"
     "  --block N         host block size in frames, 1 to 65536 (default 512)\n"
+    "  --bits 32|64      sample size of the host's buffers (default 64, or 32 for a plug-in without 64)\n"
+    "  --plugin BUNDLE   the VST 3 bundle to load (default: this plug-in's own, built beside this tool)\n"
     "OUT gets the format of IN. The summary shows peak and RMS per channel, the largest gain\n"
     "reduction, the oversampling factor, the time taken and the real-time factor.\n";
 
 struct Options
 {
+  bool list = false;
   std::string in;
   std::string out;
   std::vector<std::string> sets;
   int block = kDefaultBlock;
+  int bits = 0; // 0: 64 when the plug-in takes it, else 32
+  std::string plugin = TARVIK_DEFAULT_BUNDLE;
 };
 
 int Fail(const std::string& message)
@@ -56,14 +62,14 @@ int Fail(const std::string& message)
   return 1;
 }
 
-bool ParseBlock(const std::string& text, int& block)
+bool ParseWhole(const std::string& text, long low, long high, int& result)
 {
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE || value < 1 || value > kLargestBlock)
+  if (text.empty() || *end != '\0' || errno == ERANGE || value < low || value > high)
     return false;
-  block = static_cast<int>(value);
+  result = static_cast<int>(value);
   return true;
 }
 
@@ -71,6 +77,7 @@ bool ParseBlock(const std::string& text, int& block)
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
 {
   std::vector<std::string> positional;
+  bool fileOptions = false;
   for (int i = 1; i < argc; ++i)
   {
     const std::string arg = argv[i];
@@ -86,19 +93,39 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
       value = arg.substr(option.size() + 1);
       return true;
     };
+    const auto is = [&](const std::string& option) { return arg == option || arg.rfind(option + "=", 0) == 0; };
     std::string value;
-    if (arg == "--set" || arg.rfind("--set=", 0) == 0)
+    if (arg == "--list")
+    {
+      options.list = true;
+    }
+    else if (is("--set"))
     {
       if (!valueOf("--set", value))
         return error = "--set needs NAME=VALUE", false;
       options.sets.push_back(value);
+      fileOptions = true;
     }
-    else if (arg == "--block" || arg.rfind("--block=", 0) == 0)
+    else if (is("--block"))
     {
-      if (!valueOf("--block", value) || !ParseBlock(value, options.block))
+      if (!valueOf("--block", value) || !ParseWhole(value, 1, kLargestBlock, options.block))
         return error = "--block needs a whole number of frames from 1 to " + std::to_string(kLargestBlock) +
                        (value.empty() ? "" : ", not \"" + value + "\""),
                false;
+      fileOptions = true;
+    }
+    else if (is("--bits"))
+    {
+      if (!valueOf("--bits", value) || (value != "32" && value != "64"))
+        return error = "--bits needs 32 or 64" + (value.empty() ? std::string() : ", not \"" + value + "\""), false;
+      options.bits = value == "32" ? 32 : 64;
+      fileOptions = true;
+    }
+    else if (is("--plugin"))
+    {
+      if (!valueOf("--plugin", value) || value.empty())
+        return error = "--plugin needs the path of a VST 3 bundle", false;
+      options.plugin = value;
     }
     else if (arg.size() > 1 && arg[0] == '-')
     {
@@ -109,14 +136,41 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error)
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2)
+  if (options.list)
+  {
+    if (!positional.empty() || fileOptions)
+      return error = "--list takes no further arguments but --plugin", false;
+    return true;
+  }
+  if (positional.size() == 1 || positional.size() > 2 || (positional.empty() && fileOptions))
     return error = "give one input and one output file (--help shows the usage)", false;
-  options.in = positional[0];
-  options.out = positional[1];
+  if (positional.size() == 2)
+  {
+    options.in = positional[0];
+    options.out = positional[1];
+  }
   return true;
 }
 
-bool ResolveSettings(const TarvikX8VBusCompressor& plugin, const std::vector<std::string>& sets,
+// The plug-in, loaded and initialised, or null with one line in error.
+std::unique_ptr<tarvik::vst3host::Vst3Plugin> LoadPlugin(const std::string& bundle, std::string& error)
+{
+  std::error_code ec;
+  if (!std::filesystem::is_directory(bundle, ec))
+  {
+    error = "no VST 3 bundle at " + bundle;
+    return nullptr;
+  }
+  auto plugin = std::make_unique<tarvik::vst3host::Vst3Plugin>(bundle);
+  if (!plugin->Ready())
+  {
+    error = bundle + ": " + plugin->Error();
+    return nullptr;
+  }
+  return plugin;
+}
+
+bool ResolveSettings(tarvik::vst3host::Vst3Plugin& plugin, const std::vector<std::string>& sets,
                      std::vector<ParameterSetting>& settings, std::string& error)
 {
   for (const std::string& assignment : sets)
@@ -129,15 +183,25 @@ bool ResolveSettings(const TarvikX8VBusCompressor& plugin, const std::vector<std
   return true;
 }
 
-std::unique_ptr<TarvikX8VBusCompressor> NewPlugin()
+// 64-bit buffers unless asked otherwise or the plug-in takes only 32-bit ones.
+int SampleBits(tarvik::vst3host::Vst3Plugin& plugin, int asked)
 {
-  return std::unique_ptr<TarvikX8VBusCompressor>(CreatePluginObject({}));
+  if (asked != 0)
+    return asked;
+  return plugin.Processor()->canProcessSampleSize(Steinberg::Vst::kSample64) == Steinberg::kResultTrue ? 64 : 32;
+}
+
+void PrintPlugin(tarvik::vst3host::Vst3Plugin& plugin, const std::string& bundle)
+{
+  std::printf("plug-in: %s (%s)\n", plugin.ClassInfo().name, bundle.c_str());
 }
 
 int RenderFile(const Options& options)
 {
-  auto plugin = NewPlugin();
   std::string error;
+  auto plugin = LoadPlugin(options.plugin, error);
+  if (!plugin)
+    return Fail(error);
   std::vector<ParameterSetting> settings;
   if (!ResolveSettings(*plugin, options.sets, settings, error))
     return Fail(error);
@@ -153,19 +217,22 @@ int RenderFile(const Options& options)
   if (!writer.Open(options.out, info, error))
     return Fail(error);
 
-  Renderer renderer(*plugin, info.samplerate, info.channels, options.block, settings);
+  Renderer renderer(*plugin, info.samplerate, info.channels, options.block, SampleBits(*plugin, options.bits),
+                    settings);
+  if (!renderer.Start(error))
+    return Fail(error);
   ProgressBar progress(info.frames, static_cast<long long>(kProgressFromSeconds) * info.samplerate);
   std::vector<std::vector<double>> channels;
   const int chunk = std::max(options.block, 8192 / options.block * options.block);
   for (int got; (got = reader.Read(channels, chunk)) > 0;)
   {
-    renderer.Process(channels, got);
-    if (!writer.Write(channels, got, error))
+    if (!renderer.Process(channels, got, error) || !writer.Write(channels, got, error))
       return Fail(error);
     progress.Update(renderer.Stats().frames);
   }
   if (!writer.Commit(error))
     return Fail(error);
+  PrintPlugin(*plugin, options.plugin);
   PrintRenderSummary(options.in, options.out, info.samplerate, options.block, renderer.Stats());
   return 0;
 }
@@ -180,18 +247,23 @@ std::string TestSignalOutput(const char* argv0)
   return (program.parent_path().parent_path() / "test-signal-rendered.wav").string();
 }
 
-int RenderTestSignal(const char* argv0)
+int RenderTestSignal(const char* argv0, const Options& given)
 {
-  Options options;
+  Options options = given;
   options.in = "built-in test signal";
   options.out = TestSignalOutput(argv0);
   options.sets = {"threshold=-20", "ratio=4", "attack=3ms", "release=.3s"};
 
-  auto plugin = NewPlugin();
   std::string error;
-  std::vector<ParameterSetting> settings;
-  if (!ResolveSettings(*plugin, options.sets, settings, error))
+  auto plugin = LoadPlugin(options.plugin, error);
+  if (!plugin)
     return Fail(error);
+  std::vector<ParameterSetting> settings;
+  // The settings name this plug-in's own parameters; another plug-in renders with its defaults.
+  if (options.plugin == TARVIK_DEFAULT_BUNDLE && !ResolveSettings(*plugin, options.sets, settings, error))
+    return Fail(error);
+  if (options.plugin != TARVIK_DEFAULT_BUNDLE)
+    options.sets.clear();
 
   auto channels = MakeTestSignal(kTestSignalRate);
   SF_INFO format{};
@@ -201,14 +273,15 @@ int RenderTestSignal(const char* argv0)
   AudioFileWriter writer;
   if (!writer.Open(options.out, format, error))
     return Fail(error);
-  Renderer renderer(*plugin, kTestSignalRate, 2, options.block, settings);
-  renderer.Process(channels, static_cast<int>(channels[0].size()));
-  if (!writer.Write(channels, static_cast<int>(channels[0].size()), error) || !writer.Commit(error))
+  Renderer renderer(*plugin, kTestSignalRate, 2, options.block, SampleBits(*plugin, options.bits), settings);
+  if (!renderer.Start(error) || !renderer.Process(channels, static_cast<int>(channels[0].size()), error) ||
+      !writer.Write(channels, static_cast<int>(channels[0].size()), error) || !writer.Commit(error))
     return Fail(error);
+  PrintPlugin(*plugin, options.plugin);
   std::printf("settings:");
   for (const std::string& s : options.sets)
     std::printf(" %s", s.c_str());
-  std::printf("\n");
+  std::printf("%s\n", options.sets.empty() ? " the plug-in's defaults" : "");
   PrintRenderSummary(options.in, options.out, kTestSignalRate, options.block, renderer.Stats());
   return 0;
 }
@@ -217,24 +290,28 @@ int RenderTestSignal(const char* argv0)
 
 int main(int argc, char** argv)
 {
-  if (argc == 1)
-    return RenderTestSignal(argv[0]);
-  const std::string first = argv[1];
-  if (first == "--help" || first == "-h")
+  for (int i = 1; i < argc; ++i)
   {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (first == "--list")
-  {
-    if (argc > 2)
-      return Fail("--list takes no further arguments");
-    ListIdentityAndParameters(*NewPlugin());
-    return 0;
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h")
+    {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   }
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error))
     return Fail(error);
+  if (options.list)
+  {
+    auto plugin = LoadPlugin(options.plugin, error);
+    if (!plugin)
+      return Fail(error);
+    ListIdentityAndParameters(*plugin);
+    return 0;
+  }
+  if (options.in.empty())
+    return RenderTestSignal(argv[0], options);
   return RenderFile(options);
 }

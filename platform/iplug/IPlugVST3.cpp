@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -29,6 +30,22 @@ int32 ChannelsOf(SpeakerArrangement arr)
     return 1;
   }
   return arr == SpeakerArr::kStereo ? 2 : 0;
+}
+
+// The name the host gives through its application context, or nothing when it gives none.
+std::string HostNameOf(FUnknown* context)
+{
+  void* obj = nullptr;
+  if (!context || context->queryInterface(IHostApplication::iid, &obj) != kResultOk || !obj)
+  {
+    return {};
+  }
+  auto* application = static_cast<IHostApplication*>(obj);
+  String128 name{};
+  const bool named = application->getName(name) == kResultOk;
+  application->release();
+  name[127] = 0; // whatever the host wrote, the text ends inside the field
+  return named ? Utf8FromUtf16(name, 128) : std::string();
 }
 
 SpeakerArrangement ArrangementOf(int32 channels)
@@ -123,6 +140,8 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
   {
     return result;
   }
+  // The framework tells hosts apart by name (one of them gets a long processing tail).
+  SetHost(HostNameOf(context).c_str());
   HostInitialize();
   return kResultOk;
 }

@@ -3,12 +3,14 @@
 
 #include "platform/iplug/IPlugVST3.h"
 
+#include "platform/iplug/IPlugConstants.h"
 #include "platform/vst3/IBStream.h"
 #include "platform/vst3/TextFields.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -61,6 +63,26 @@ bool PlainOfText(const IParam& param, const std::string& text, double& plain)
   }
   plain = value;
   return true;
+}
+
+// Whether a state without a readable document is the binary layout that this plug-in writes: one value
+// per parameter, each a number within its parameter's range, then the 4-byte bypass value. Anything
+// else (another plug-in's state, a cut-off document, noise) would be read as values it never held.
+bool IsBinaryLayout(const IPluginBase& plugin, const IByteChunk& chunk)
+{
+  int pos = 0;
+  for (int i = 0; i < plugin.NParams(); ++i)
+  {
+    const IParam& param = *plugin.ParamAt(i);
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    if (pos < 0 || !std::isfinite(value) || value < param.Min() || value > param.Max())
+    {
+      return false;
+    }
+  }
+  int32_t bypass = 0;
+  return chunk.Get(&bypass, pos) >= 0;
 }
 
 // The framework's bypass parameter as the host sees it.
@@ -242,9 +264,26 @@ tresult IPlugVST3::LoadFromStream(IBStream* stream)
     }
     chunk.PutBytes(buffer, got);
   }
+  if (!IsStateDocument(chunk, 0) && !IsBinaryLayout(*this, chunk))
+  {
+    return kResultFalse;
+  }
+  // A state is taken whole or not at all: when its bypass value is missing, the values it held are
+  // taken back, so that a refused stream leaves the plug-in as it was.
+  std::vector<double> before;
+  before.reserve(static_cast<std::size_t>(NParams()));
+  for (int i = 0; i < NParams(); ++i)
+  {
+    before.push_back(ParamValue(*ParamAt(i)));
+  }
   const int bytesRead = UnserializeState(chunk, 0);
   if (bytesRead < 0)
   {
+    for (int i = 0; i < NParams(); ++i)
+    {
+      SetParamValue(*ParamAt(i), before[static_cast<std::size_t>(i)]);
+    }
+    ApplyEveryParam(kSourceRecall);
     return kResultFalse;
   }
   // Leave the stream just past what the state used.

@@ -1,6 +1,7 @@
 // The plug-in driven as a VST 3 host on Linux drives it: the macOS flavour's bundle is loaded through its
 // exports only, and every call goes through the interface declarations and the host's own objects.
 
+#include "core/RenderReport.h"
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
@@ -461,3 +462,72 @@ TEST_F(Vst3HostHarness, HostAutomationKeepsTheLastPointOfEachQueue)
 }
 
 } // namespace
+
+// The host's name reaches the framework through the application context given to initialize: a host
+// whose name contains "logic" gets the long processing tail at set-up, any other keeps none.
+TEST_F(Vst3HostHarness, TheHostsNameDecidesTheProcessingTail)
+{
+  struct Case
+  {
+    const char16_t* hostName; // null: the host hands over no context
+    uint32 tail;
+  };
+  const Case cases[] = {
+      {u"Logic Pro X", 0xFFFFFFu},
+      {u"\u00C4rger-Studio LOGIC \U0001F3B5", 0xFFFFFFu}, // non-ASCII around the name, any letter case
+      {u"Harness Host", 0u},
+      {u"Log ic", 0u},
+      {nullptr, 0u},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(&c - cases);
+    IComponent* other = Create();
+    ASSERT_NE(other, nullptr);
+    auto* otherProcessor = Query<IAudioProcessor>(other);
+    HostApplication named{c.hostName ? c.hostName : u""};
+    ASSERT_EQ(other->initialize(c.hostName ? &named : nullptr), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};
+    ASSERT_EQ(otherProcessor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(otherProcessor->getTailSamples(), c.tail);
+    otherProcessor->release();
+    other->terminate();
+    EXPECT_EQ(other->release(), 0u);
+    EXPECT_EQ(named.ForeignReferences(), 0);
+  }
+}
+
+// The report this system's render tool reads: reached from the component, it answers for the plug-in
+// object (the same identity, the plug-in kept alive while the host holds the report alone), and tells the
+// last block's smallest gain and the oversampling that "Auto" chose.
+TEST_F(Vst3HostHarness, TheRenderReportSpeaksForThePlugInAndKeepsItAlive)
+{
+  Start(48000.0, 256, kSample64);
+  auto* report = Query<tarvik::IRenderReport>(component);
+  ASSERT_NE(report, nullptr);
+  FUnknown* identityOfReport = Query<FUnknown>(report);
+  FUnknown* identityOfComponent = Query<FUnknown>(component);
+  EXPECT_EQ(identityOfReport, identityOfComponent);
+  identityOfReport->release();
+  identityOfComponent->release();
+
+  EXPECT_EQ(report->getBlockMinGain(), 1.0) << "nothing processed yet";
+  ParameterChanges changes;
+  changes.Add(kThresholdId, 0, 0.0);
+  auto in = Sine<double>(2, 256, 48000.0);
+  std::vector<std::vector<double>> out(2, std::vector<double>(256));
+  ASSERT_EQ(Process(in, out, 256, &changes), kResultOk);
+  EXPECT_LT(report->getBlockMinGain(), 0.5) << "a -6 dBFS tone against a -50 dB threshold";
+  EXPECT_EQ(report->getOversamplingFactor(), 4);
+  report->release();
+
+  // A host that lets go of the component before the report: the report still answers, and its release
+  // ends the plug-in.
+  IComponent* other = Create();
+  ASSERT_NE(other, nullptr);
+  auto* otherReport = Query<tarvik::IRenderReport>(other);
+  ASSERT_NE(otherReport, nullptr);
+  EXPECT_EQ(other->release(), 1u);
+  EXPECT_EQ(otherReport->getOversamplingFactor(), 1) << "no reset yet";
+  EXPECT_EQ(otherReport->release(), 0u);
+}

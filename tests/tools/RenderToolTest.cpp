@@ -209,6 +209,9 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
       {"unknown option", {"good.wav", "OUT", "--fast"}, "unknown option"},
       {"no output file", {"good.wav"}, "one input and one output"},
       {"output folder missing", {"good.wav", "no/such/folder/out.wav"}, "cannot write"},
+      {"sample size neither 32 nor 64", {"good.wav", "OUT", "--bits", "24"}, "--bits"},
+      {"no bundle at the plug-in path", {"good.wav", "OUT", "--plugin", "/no/such.vst3"}, "no VST 3 bundle"},
+      {"a folder that holds no plug-in", {"good.wav", "OUT", "--plugin", "/tmp"}, "cannot load"},
   };
   for (const BadRun& c : cases)
   {
@@ -217,7 +220,9 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
     std::ofstream(out) << "earlier"; // an earlier file at OUT is left as it was
     std::vector<std::string> args;
     for (const auto& a : c.args)
-      args.push_back(a == "OUT" ? out.string() : (a.find('.') != std::string::npos ? (dir / a).string() : a));
+      args.push_back(a == "OUT"                                             ? out.string()
+                     : a.find('.') != std::string::npos && a.front() != '/' ? (dir / a).string()
+                                                                            : a);
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
@@ -252,8 +257,88 @@ TEST_F(RenderTool, HelpAndListAnswerAtOnce)
   EXPECT_NE(help.out.find("usage:"), std::string::npos);
   const ToolRun list = Tool({"--list"});
   EXPECT_EQ(list.exitCode, 0);
-  for (const char* name : {"threshold", "comp. in", "auto gain target", "Dry/Wet"})
-    EXPECT_NE(list.out.find(name), std::string::npos) << name;
+  // Read from the bundle: the factory's identity, the buses the plug-in takes and the controller's
+  // parameters with the plug-in's own texts, the host bypass among them.
+  for (const char* text : {"TarvikX8VBusCompressor by Tarvik, version 1.0.1", "takes mono and stereo", "threshold",
+                           "-50.0 to 0.0 dB", "comp. in", "off|on", "auto gain target", "Auto|2x|4x|8x", "Dry/Wet",
+                           "65536  Bypass"})
+    EXPECT_NE(list.out.find(text), std::string::npos) << text << " in\n" << list.out;
+}
+
+// The host's buffers in either sample size carry the same render, to the precision of 32-bit samples.
+TEST_F(RenderTool, RendersThroughThirtyTwoAndSixtyFourBitBuffersAlike)
+{
+  const auto in = WriteSine("in.wav", 2, 48000, 1.0, -3.0);
+  std::vector<double> outputs[2];
+  for (int i = 0; i < 2; ++i)
+  {
+    const std::string bits = i == 0 ? "32" : "64";
+    const auto out = dir / ("out" + bits + ".wav");
+    const ToolRun run = Tool({in.string(), out.string(), "--set", "threshold=-30", "--bits", bits});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("of " + bits + "-bit samples"), std::string::npos) << run.out;
+    SF_INFO info;
+    outputs[i] = ReadAll(out, info);
+  }
+  ASSERT_EQ(outputs[0].size(), outputs[1].size());
+  double largest = 0.0, difference = 0.0;
+  for (std::size_t i = 0; i < outputs[0].size(); ++i)
+  {
+    largest = std::max(largest, std::fabs(outputs[1][i]));
+    difference = std::max(difference, std::fabs(outputs[0][i] - outputs[1][i]));
+  }
+  EXPECT_GT(largest, 0.1);
+  EXPECT_LT(difference, 1e-5);
+}
+
+// A VST 3 plug-in nobody here wrote, driven through the same host code: it loads, takes its settings by
+// name and text, renders finite audio, and compresses a loud tone while it leaves a quiet one alone.
+TEST_F(RenderTool, RendersThroughAThirdPartyCompressor)
+{
+  const std::string bundle = "/usr/lib/vst3/ZamCompX2.vst3";
+  if (!fs::exists(bundle))
+    GTEST_SKIP() << bundle << " is missing (Debian's zam-plugins; scripts/install-deps installs it)";
+  struct Level
+  {
+    double peakDb;
+    double leastReductionDb, mostReductionDb;
+  };
+  // Threshold -30 dB at ratio 10 with a hard knee: a tone peaking at -3 dBFS comes out within a few dB
+  // of -30 + 27 / 10, whether the detector follows the peak or the RMS; one at -40 dBFS passes.
+  const Level levels[] = {{-3.0, 18.0, 26.0}, {-40.0, -0.5, 0.5}};
+  for (const Level& level : levels)
+  {
+    SCOPED_TRACE(level.peakDb);
+    const auto in = WriteSine("in.wav", 2, 48000, 2.0, level.peakDb);
+    const auto out = dir / "out.wav";
+    const ToolRun run = Tool({in.string(), out.string(), "--plugin", bundle, "--set", "Threshold=-30", "--set",
+                              "ratio=10", "--set", "knee=0", "--set", "attack=1", "--set", "release=50ms", "--set",
+                              "makeup=0dB"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "the plug-in found nothing to complain of in the host's calls";
+    EXPECT_NE(run.out.find("plug-in: ZamCompX2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not reported by the plug-in"), std::string::npos) << run.out;
+    SF_INFO inInfo, outInfo;
+    const auto input = ReadAll(in, inInfo);
+    const auto output = ReadAll(out, outInfo);
+    ASSERT_EQ(output.size(), input.size());
+    // The second second: the compressor has settled.
+    double inSum = 0.0, outSum = 0.0;
+    for (std::size_t i = 0; i < output.size(); ++i)
+    {
+      ASSERT_TRUE(std::isfinite(output[i])) << i;
+      if (i >= output.size() / 2)
+      {
+        inSum += input[i] * input[i];
+        outSum += output[i] * output[i];
+      }
+    }
+    const double reductionDb = 10.0 * std::log10(inSum / outSum);
+    RecordProperty("reduction at " + std::to_string(static_cast<int>(level.peakDb)) + " dBFS",
+                   std::to_string(reductionDb));
+    EXPECT_GE(reductionDb, level.leastReductionDb);
+    EXPECT_LE(reductionDb, level.mostReductionDb);
+  }
 }
 
 } // namespace

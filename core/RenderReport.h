@@ -1,0 +1,22 @@
+#pragma once
+
+// What the plug-in tells this system's own render tool about the block it has just processed, beyond
+// what the VST 3 interfaces carry: hosts know nothing of it, and the tool asks for it through
+// queryInterface on the component and does without it for other plug-ins. The VST3 flavours answer it.
+
+#include "platform/vst3/FUnknown.h"
+
+namespace tarvik
+{
+class IRenderReport : public Steinberg::FUnknown
+{
+public:
+  // Audio thread, after a process call: the smallest gain the compressors applied in that block
+  // (1 when they reduced nothing).
+  virtual double PLUGIN_API getBlockMinGain() = 0;
+  // Audio thread, after a process call: how many times the host rate the compressors run at.
+  virtual Steinberg::int32 PLUGIN_API getOversamplingFactor() = 0;
+
+  static constexpr Steinberg::FUID iid{0x7A1E53C0, 0x4D2B49F1, 0x9C3E8B7A, 0x52D6E014};
+};
+} // namespace tarvik
