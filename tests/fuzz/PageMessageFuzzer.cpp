@@ -47,8 +47,10 @@ struct CheckingHost : iplug::IHostNotifications
 
   void CheckEditorSize(int width, int height) const
   {
-    Require(width >= config->plugMinWidth && width <= config->plugMaxWidth, "editor width outside its limits");
-    Require(height >= config->plugMinHeight && height <= config->plugMaxHeight, "editor height outside its limits");
+    Require(width >= config->plugMinWidth && width <= config->plugMaxWidth,
+            "editor width outside its limits");
+    Require(height >= config->plugMinHeight && height <= config->plugMaxHeight,
+            "editor height outside its limits");
   }
 
   const iplug::Config* config = nullptr;
@@ -77,7 +79,8 @@ void CheckScript(std::string_view script)
   {
     int paramIdx = -1;
     double value = -1;
-    Require(TakeNumber(script, paramIdx) && TakePrefix(script, ", ") && TakeNumber(script, value) && script == ")",
+    Require(TakeNumber(script, paramIdx) && TakePrefix(script, ", ") && TakeNumber(script, value) &&
+                script == ")",
             "malformed SPVFD script");
     Require(CheckingHost::IsParam(paramIdx), "the page heard of a parameter that does not exist");
     Require(value >= 0.0 && value <= 1.0, "the page heard of a value outside [0, 1]");
