@@ -16,7 +16,8 @@ public:
 
   // Main thread.
   void Initialize(AAX_CEffectParameters* parameters) override;
-  // Main thread. The plug-in object's editor, or nullptr before Initialize or for a foreign parameters object.
+  // Main thread. The plug-in object's editor, or nullptr before Initialize or for a foreign parameters
+  // object.
   IEditorDelegate* Editor() const { return editor; }
 
 private:

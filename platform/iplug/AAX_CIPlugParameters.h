@@ -7,8 +7,8 @@
 namespace iplug
 {
 
-// Any thread. The stem format of a bus with that many channels; AAX_eStemFormat_None for a count outside 1 to 16
-// or one that has no format.
+// Any thread. The stem format of a bus with that many channels; AAX_eStemFormat_None for a count outside 1 to
+// 16 or one that has no format.
 AAX_EStemFormat StemFormatForChannelCount(int channels);
 
 // The framework's parameters object of the AAX build: the base every AAX plug-in object derives from.

@@ -24,8 +24,8 @@ public:
   // calls OnRestoreState. Returns ReadState's result, which the host does not use.
   int UnserializeState(const IByteChunk& chunk, int startPos);
 
-  // Any thread (the host's parameter thread): the AAX master bypass ("Master Bypass") sets the framework's bypass
-  // state; it is not one of the plug-in's parameters and never reaches HandleParamChange.
+  // Any thread (the host's parameter thread): the AAX master bypass ("Master Bypass") sets the framework's
+  // bypass state; it is not one of the plug-in's parameters and never reaches HandleParamChange.
   static constexpr const char* kMasterBypassName = "Master Bypass";
   void HostSetMasterBypass(bool bypassed) { SetBypassed(bypassed); }
 

@@ -3,8 +3,8 @@
 #include "platform/aax/AAX_CEffectCollection.h"
 #include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_HostServices.h"
-#include "tests/core/RecordingAaxHostServices.h"
 #include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
+#include "tests/core/RecordingAaxHostServices.h"
 
 #include <gtest/gtest.h>
 

@@ -139,13 +139,13 @@ TEST_F(TaggedMessages, FactoryPresetEmptyAlwaysMeansTheDefaults)
   ASSERT_EQ(plugin->PresetAt(0)->name, "Warm");
   ASSERT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
 
-  Send(*plugin, kMsgTagFactoryPreset, "Empty ");  // not "Empty": by name, and no preset has that name
+  Send(*plugin, kMsgTagFactoryPreset, "Empty "); // not "Empty": by name, and no preset has that name
   Send(*plugin, kMsgTagFactoryPreset, "empty");
   EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
   Send(*plugin, kMsgTagFactoryPreset, "Empty");
   for (int i = 0; i < plugin->NParams(); ++i)
     EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(i)), plugin->ParamAt(i)->Default()) << i;
-  Send(*plugin, kMsgTagFactoryPreset, "Warm");  // the slot now called "Warm" holds the loaded state
+  Send(*plugin, kMsgTagFactoryPreset, "Warm"); // the slot now called "Warm" holds the loaded state
   EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
 }
 
@@ -156,7 +156,7 @@ TEST_F(TaggedMessages, UserPresetsByNameWithTheEmptyNameAllowedAndEscapesRefused
   EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, ""));
   EXPECT_TRUE(std::filesystem::exists(PluginFolder() / ".fxp"));
   EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{""});
-  EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, ""));  // saved again under the same name: listed once
+  EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, "")); // saved again under the same name: listed once
   EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{""});
 
   iplug::SetParamValue(*plugin->ParamAt(kMakeup), 0);
@@ -264,9 +264,9 @@ TEST_F(TaggedMessages, EveryRestoreSendsEveryValueToThePage)
   Send(*plugin, kMsgTagFactoryPreset, "Warm"); // the slot renamed by the loaded file
   EXPECT_EQ(page.Take(), loaded);
 
-  for (const auto& [tag, name] : {std::pair{kMsgTagFactoryPreset, "Empty "}, std::pair{kMsgTagFactoryPreset, ""},
-                                  std::pair{kMsgTagLoadUserPreset, "Missing"},
-                                  std::pair{kMsgTagLoadUserPreset, "../Warm"}})
+  for (const auto& [tag, name] :
+       {std::pair{kMsgTagFactoryPreset, "Empty "}, std::pair{kMsgTagFactoryPreset, ""},
+        std::pair{kMsgTagLoadUserPreset, "Missing"}, std::pair{kMsgTagLoadUserPreset, "../Warm"}})
   {
     Send(*plugin, tag, name);
     EXPECT_TRUE(page.Take().empty()) << tag << " " << name;

@@ -79,7 +79,8 @@ TEST_P(StaticCurve, MatchesTheSoftKneeClosedForm)
   EXPECT_NEAR(curve.ComputeGain(-FromDb(levelDb)), expected, 1e-12 * expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachRatio, StaticCurve, testing::ValuesIn(CurveCases()), tarvik::test::PrintedName());
+INSTANTIATE_TEST_SUITE_P(EachRatio, StaticCurve, testing::ValuesIn(CurveCases()),
+                         tarvik::test::PrintedName());
 
 TEST(GainComputer, SideIsChosenBySignWithZeroOnThePositiveSideAndLevelsFloorAtMinus180Db)
 {

@@ -44,7 +44,12 @@ inline std::filesystem::path ScratchPluginFolder()
     std::string pattern = (base / "tarvik-fuzz-XXXXXX").string();
     Require(::mkdtemp(pattern.data()) != nullptr, "no scratch folder");
     tarvik::os::OverrideUserDataFolder(pattern);
-    std::atexit([] { std::error_code ignored; fs::remove_all(tarvik::os::UserDataFolder(), ignored); });
+    std::atexit(
+        []
+        {
+          std::error_code ignored;
+          fs::remove_all(tarvik::os::UserDataFolder(), ignored);
+        });
     return fs::path(pattern) / tarvik::kPluginName;
   }();
   return folder;

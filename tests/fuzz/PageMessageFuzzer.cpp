@@ -1,6 +1,9 @@
 // DispatchPageMessage on arbitrary page messages. The input holds up to 16 messages separated by NUL
 // bytes (which a JSON text cannot hold unescaped), dispatched in turn to one plug-in whose page is open,
-// so that one message can act on what an earlier one saved or set. After each message every parameter
+// so that one message can act on what an earlier one saved or set. A message that starts with the byte
+// 0x01 (which no JSON text does) is a tagged message in plain text: the next byte picks its tag, the rest
+// is its payload, which the fuzzer puts into a "SAMFUI" message as base64, as the page would; so the
+// mutations reach the payloads' own JSON and names. After each message every parameter
 // is inside its range and on its step grid, the editor size is inside the configured limits, and the
 // host and the page have heard only of parameters that exist, with normalized values and sizes in range:
 // the page only "SPVFD" with a value in [0, 1] and "SAMFD" with a tag of the plug-in's and well-formed
@@ -10,6 +13,7 @@
 #include "editor/MessageTags.h"
 #include "editor/PageMessageDispatch.h"
 #include "platform/iplug/IPlugAPIBase.h"
+#include "platform/iplug/IPlugText.h"
 #include "tests/editor/RecordingWebView.h"
 #include "tests/fuzz/FuzzChecks.h"
 
@@ -17,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,8 +52,10 @@ struct CheckingHost : iplug::IHostNotifications
 
   void CheckEditorSize(int width, int height) const
   {
-    Require(width >= config->plugMinWidth && width <= config->plugMaxWidth, "editor width outside its limits");
-    Require(height >= config->plugMinHeight && height <= config->plugMaxHeight, "editor height outside its limits");
+    Require(width >= config->plugMinWidth && width <= config->plugMaxWidth,
+            "editor width outside its limits");
+    Require(height >= config->plugMinHeight && height <= config->plugMaxHeight,
+            "editor height outside its limits");
   }
 
   const iplug::Config* config = nullptr;
@@ -77,7 +84,8 @@ void CheckScript(std::string_view script)
   {
     int paramIdx = -1;
     double value = -1;
-    Require(TakeNumber(script, paramIdx) && TakePrefix(script, ", ") && TakeNumber(script, value) && script == ")",
+    Require(TakeNumber(script, paramIdx) && TakePrefix(script, ", ") && TakeNumber(script, value) &&
+                script == ")",
             "malformed SPVFD script");
     Require(CheckingHost::IsParam(paramIdx), "the page heard of a parameter that does not exist");
     Require(value >= 0.0 && value <= 1.0, "the page heard of a value outside [0, 1]");
@@ -96,6 +104,19 @@ void CheckScript(std::string_view script)
   Require(base64.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
               std::string_view::npos,
           "a character outside base64");
+}
+
+// The page's "SAMFUI" message for a tagged message given in plain text, or the message unchanged.
+std::string PageMessage(std::string_view message)
+{
+  static constexpr int kTags[] = {kMsgTagFactoryPreset, kMsgTagLoadUserPreset, kMsgTagSaveUserPreset,
+                                  kMsgTagPreferences,   kMsgTagResize,         kMsgTagUserPresets};
+  if (message.size() < 2 || message[0] != '\x01')
+    return std::string(message);
+  const int tag = kTags[static_cast<unsigned char>(message[1]) % std::size(kTags)];
+  std::string text = R"({"msg":"SAMFUI","msgTag":)" + std::to_string(tag) + R"(,"ctrlTag":-1,"data":")";
+  iplug::AppendBase64(text, message.data() + 2, message.size() - 2);
+  return text + "\"}";
 }
 
 } // namespace
@@ -126,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
   for (std::size_t n = 0; n < kMaxMessages && (n == 0 || !input.empty()); ++n)
   {
     const std::size_t end = input.find('\0');
-    tarvik::DispatchPageMessage(*plugin, input.substr(0, end));
+    tarvik::DispatchPageMessage(*plugin, PageMessage(input.substr(0, end)));
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
 
     for (int i = 0; i < plugin->NParams(); ++i)

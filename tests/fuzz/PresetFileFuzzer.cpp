@@ -1,8 +1,8 @@
 // A user preset load on arbitrary file bytes (the reader behind ReadPresetFile, from memory). A file
 // that is refused changes nothing: not a value, not the preset slot, and the page hears nothing. A file
 // that is read leaves every parameter inside its range and on its step grid, gives the slot its program
-// name when it has one and a state that restores the current values, sends every value to the page once in index order, and
-// saves to a file that loads back to the same values.
+// name when it has one and a state that restores the current values, sends every value to the page once in
+// index order, and saves to a file that loads back to the same values.
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
 #include "platform/iplug/IPlugPresetFile.h"
@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
       iplug::ParsePresetFileBytes(data, size, config.uniqueID, plugin->NParams());
   if (content)
   {
-    Require(content->stateStart >= -1 && content->stateStart <= static_cast<int>(size), "state outside the file");
-    Require(content->normalizedValues.size() <= static_cast<std::size_t>(plugin->NParams()), "too many values");
+    Require(content->stateStart >= -1 && content->stateStart <= static_cast<int>(size),
+            "state outside the file");
+    Require(content->normalizedValues.size() <= static_cast<std::size_t>(plugin->NParams()),
+            "too many values");
     Require(content->programName.size() < iplug::kPresetNameSize + 1, "program name longer than its field");
   }
 
@@ -85,11 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
   Require(fromSlot->ReadState(plugin->PresetAt(0)->state, 0) > 0, "the slot does not read back");
   Require(Values(*fromSlot) == Values(*plugin), "the slot does not hold the loaded state");
 
-  Require(view.scripts.size() == static_cast<std::size_t>(plugin->NParams()), "not every value sent to the page");
+  Require(view.scripts.size() == static_cast<std::size_t>(plugin->NParams()),
+          "not every value sent to the page");
   for (int i = 0; i < plugin->NParams(); ++i)
   {
     char expected[64];
-    std::snprintf(expected, sizeof expected, "SPVFD(%d, %.6f)", i, iplug::NormalizedValue(*plugin->ParamAt(i)));
+    std::snprintf(expected, sizeof expected, "SPVFD(%d, %.6f)", i,
+                  iplug::NormalizedValue(*plugin->ParamAt(i)));
     Require(view.scripts[static_cast<std::size_t>(i)] == expected, "the page was sent another value");
   }
 
