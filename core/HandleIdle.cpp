@@ -1,9 +1,8 @@
+#include "core/IdleValues.h"
 #include "core/TarvikX8VBusCompressor.h"
 #include "editor/MessageTags.h"
 #include "platform/iplug/IPlugText.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace
@@ -11,32 +10,6 @@ namespace
 // The values that the automatic modes and the parameter links move, in the order the page takes them.
 constexpr int kRefreshedParams[] = {kInputTrim, kOutputTrim, kAttack,     kRelease, kAutoGain,
                                     kAutoGR,    kAutoAttRel, kThreshold, kMakeup};
-
-constexpr double kNepersToDb = 8.685889638065037;
-
-// The attack list entry for a measured rise figure: ".1ms", ".3ms", "1ms", "3ms", "10ms", "30ms".
-int AttackIndexFor(double figure)
-{
-  if (figure <= 0.1)
-    return 0;
-  if (figure <= 0.3)
-    return 1;
-  if (figure <= 1.0)
-    return 2;
-  if (figure <= 3.0)
-    return 3;
-  return figure <= 10.0 ? 4 : 5;
-}
-
-// The release list entry for a measured fall figure: ".1s", ".3s", ".6s", "1.2s"; never "Auto".
-int ReleaseIndexFor(double figure)
-{
-  if (figure <= 100.0)
-    return 0;
-  if (figure <= 300.0)
-    return 1;
-  return figure <= 600.0 ? 2 : 3;
-}
 
 #if !defined(TARVIK_FLAVOUR_WIN_AAX)
 // "SPVFD(<index>, <value>)" or "SCVFD(<tag>, <value>)", the value as "%f" writes it in the "C" locale.
@@ -93,12 +66,10 @@ void TarvikX8VBusCompressor::HandleIdle()
   {
     const DurationEstimates estimates = attackReleaseAnalyser->ReadEstimates();
 
-    const double attackFigure = estimates.riseSeconds * 100.0 * 1000.0;
-    iplug::SetParamValue(*ParamAt(kAttack), AttackIndexFor(attackFigure));
+    iplug::SetParamValue(*ParamAt(kAttack), tarvik::AutoAttackIndex(estimates.riseSeconds));
     SetParamAndNotifyHost(kAttack, iplug::NormalizedValue(*ParamAt(kAttack)));
 
-    const double releaseFigure = estimates.fallSeconds * 1000.0 * 1000.0 * 5.0;
-    iplug::SetParamValue(*ParamAt(kRelease), ReleaseIndexFor(releaseFigure));
+    iplug::SetParamValue(*ParamAt(kRelease), tarvik::AutoReleaseIndex(estimates.fallSeconds));
     SetParamAndNotifyHost(kRelease, iplug::NormalizedValue(*ParamAt(kRelease)));
   }
 
@@ -111,12 +82,6 @@ void TarvikX8VBusCompressor::HandleIdle()
     }
   }
 
-  const double minGain = blockMinGain.load(std::memory_order_relaxed);
-  // A gain that is not a number gives the page no reading (it keeps its last one); a gain of exactly 0
-  // reads as the smallest positive gain, so that the meter shows a number rather than "inf".
-  if (std::isfinite(minGain) && minGain < 1.0)
-  {
-    const double magnitude = std::fmax(std::fabs(minGain), std::numeric_limits<double>::min());
-    SendMeterValue(*this, std::fabs(kNepersToDb * std::log(magnitude)));
-  }
+  if (const auto reading = tarvik::GainReductionReading(blockMinGain.load(std::memory_order_relaxed)))
+    SendMeterValue(*this, *reading);
 }
