@@ -187,6 +187,10 @@ bool Renderer::Process(std::vector<std::vector<double>>& channels, int frames, s
               std::to_string(stats.frames + offset);
       return false;
     }
+    // Between blocks the host's main thread has its turn: the run loop's timers fire once per period
+    // of the audio rendered so far, so a render does not depend on how fast the machine runs it.
+    plugin.Loop().AdvanceTo(static_cast<double>(position) * 1000.0 / sampleRate);
+    plugin.Loop().RunEvents();
   }
   if (report)
     stats.oversamplingFactor = report->getOversamplingFactor();

@@ -39,7 +39,9 @@ struct RenderStats
 // file's rate and the block size, activation and processing on, the settings as host automation in the
 // first block (through the block's parameter changes, and told to the controller as hosts do), then the
 // blocks on the host's own buffers in the chosen sample size with the transport running; processing off
-// and deactivation at the end.
+// and deactivation at the end. Between blocks the host's run loop runs on the same thread, its clock at
+// the rendered audio's time: a plug-in's timers (this plug-in's idle timer among them) fire once per
+// period of rendered audio, as they would while the host plays in real time.
 class Renderer
 {
 public:

@@ -143,7 +143,15 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
   // The framework tells hosts apart by name (one of them gets a long processing tail).
   SetHost(HostNameOf(context).c_str());
   HostInitialize();
+  runLoopTimer.Start(context, *this, kIdleTimerMs);
   return kResultOk;
+}
+
+tresult PLUGIN_API IPlugVST3::terminate()
+{
+  // Before the host context goes: no tick may come after the host was told the plug-in ended.
+  runLoopTimer.Stop();
+  return SingleComponentEffect::terminate();
 }
 
 int32 PLUGIN_API IPlugVST3::getBusCount(MediaType type, BusDirection dir)

@@ -3,6 +3,7 @@
 #include "platform/iplug/IByteChunk.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugProcessor.h"
+#include "platform/iplug/IPlugVST3RunLoop.h"
 #include "platform/vst3/Vst/IInfoListener.h"
 #include "platform/vst3/Vst/IMidiMapping.h"
 #include "platform/vst3/Vst/SingleComponentEffect.h"
@@ -23,7 +24,9 @@ namespace iplug
 //
 // Threads, as VST 3 hosts call: the lifecycle, bus, set-up, state and controller methods on the main
 // thread; process on the audio thread. The plug-in's own parameter changes on the audio thread are only
-// recorded there and reach the host's component handler from the main thread (OnMainThreadTick).
+// recorded there and reach the host's component handler from the main thread, on the idle timer's tick.
+// On Linux the idle timer ticks on the host's run loop when the host hands one out at initialize; without
+// one the plug-in works all the same, with no idle ticks.
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugProcessor,
                   public Steinberg::Vst::SingleComponentEffect,
@@ -61,10 +64,6 @@ public:
   bool HostBypassed() const { return GetBypassed(); }
   void SetHostBypassed(bool bypassed);
 
-  // Main thread, on the framework's idle tick: tells the host's component handler the parameter
-  // changes that the audio thread recorded, then runs HandleIdle.
-  void OnMainThreadTick();
-
   // The most frames one call of ProcessBlock receives; longer host blocks are split.
   static constexpr int kMaxFramesPerCall = 1 << 16;
 
@@ -73,7 +72,10 @@ public:
   Steinberg::uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
   Steinberg::uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
 
+  // Main thread. initialize registers the idle timer with the host's run loop, when there is one, at the
+  // flavour's idle period; terminate (and destruction) takes it off again.
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  Steinberg::tresult PLUGIN_API terminate() override;
 
   Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
   Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
@@ -150,6 +152,8 @@ private:
   double* outputPtrs[2] = {};
 
   IParam hostBypassParam;
+  // The idle timer's registration with the host's run loop, from initialize to terminate.
+  IPlugVST3RunLoop runLoopTimer;
 };
 
 } // namespace iplug

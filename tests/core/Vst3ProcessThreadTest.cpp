@@ -30,7 +30,10 @@ TEST(Vst3ProcessThread, ProcessesOnOneThreadWhileTheMainThreadChangesParameters)
   IAudioProcessor* processor = plugin;
   IEditController* controller = plugin;
   tarvik::vst3host::ComponentHandler handler;
-  ASSERT_EQ(component->initialize(nullptr), kResultOk);
+  // The host's run loop gives the plug-in its idle ticks on the main thread.
+  tarvik::vst3host::RunLoop loop;
+  tarvik::vst3host::HostApplication host(u"Thread Host", &loop);
+  ASSERT_EQ(component->initialize(&host), kResultOk);
   ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
   constexpr int32 kBlock = 64;
   ProcessSetup setup{kRealtime, kSample32, kBlock, 48000.0};
@@ -77,24 +80,27 @@ TEST(Vst3ProcessThread, ProcessesOnOneThreadWhileTheMainThreadChangesParameters)
       });
 
   // The main thread: parameter edits from a host's controls, reads for its display, and the framework's
-  // idle tick that hands the plug-in's own changes to the host.
+  // idle tick, on the host's run loop, that hands the plug-in's own changes to the host.
   for (int round = 0; !done.load(); ++round)
   {
     const ParamID id = static_cast<ParamID>(round % 20);
     controller->setParamNormalized(id, (round % 7) / 7.0);
     String128 text{};
     controller->getParamStringByValue(id, controller->getParamNormalized(id), text);
-    plugin->OnMainThreadTick();
+    loop.AdvanceTo(loop.NowMs() + 20.0);
     std::this_thread::yield();
   }
   audio.join();
-  plugin->OnMainThreadTick();
+  loop.AdvanceTo(loop.NowMs() + 20.0);
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(loop.TimerCalls(), 1);
 
   ASSERT_EQ(processor->setProcessing(false), kResultOk);
   ASSERT_EQ(component->setActive(false), kResultOk);
   component->terminate();
+  EXPECT_TRUE(loop.TimerIntervals().empty());
   EXPECT_EQ(created->release(), 0u);
   EXPECT_EQ(handler.ForeignReferences(), 0);
+  EXPECT_EQ(host.ForeignReferences(), 0);
 }
 } // namespace

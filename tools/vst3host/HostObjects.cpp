@@ -2,12 +2,152 @@
 
 #include <algorithm>
 #include <cstring>
+#include <poll.h>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace tarvik::vst3host
 {
+RunLoop::~RunLoop()
+{
+  for (const Timer& timer : timers)
+  {
+    timer.handler->release();
+  }
+  for (const Event& event : events)
+  {
+    event.handler->release();
+  }
+}
+
+tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+  if (!handler || fd < 0)
+  {
+    return kInvalidArgument;
+  }
+  handler->addRef();
+  events.push_back({handler, fd});
+  return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+  // One handler may watch several descriptors; it leaves them all.
+  const auto gone = std::remove_if(events.begin(), events.end(), [&](const Event& e) { return e.handler == handler; });
+  if (gone == events.end())
+  {
+    return kResultFalse;
+  }
+  for (auto it = gone; it != events.end(); ++it)
+  {
+    it->handler->release();
+  }
+  events.erase(gone, events.end());
+  return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+  if (!handler || milliseconds == 0)
+  {
+    return kInvalidArgument;
+  }
+  if (std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; }))
+  {
+    return kResultFalse;
+  }
+  handler->addRef();
+  timers.push_back({handler, milliseconds, clockMs + static_cast<double>(milliseconds)});
+  return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
+{
+  const auto found = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
+  if (found == timers.end())
+  {
+    return kResultFalse;
+  }
+  found->handler->release();
+  timers.erase(found);
+  return kResultOk;
+}
+
+int RunLoop::AdvanceTo(double nowMs)
+{
+  int fired = 0;
+  for (;;)
+  {
+    // The earliest due timer; the list may change in every call, so it is looked up afresh.
+    auto next = std::min_element(timers.begin(), timers.end(),
+                                 [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; });
+    if (next == timers.end() || next->dueMs > nowMs)
+    {
+      break;
+    }
+    clockMs = std::max(clockMs, next->dueMs);
+    next->dueMs += static_cast<double>(next->interval);
+    Linux::ITimerHandler* handler = next->handler;
+    handler->addRef(); // the handler may unregister itself while it runs
+    handler->onTimer();
+    handler->release();
+    ++fired;
+    ++timerCalls;
+  }
+  clockMs = std::max(clockMs, nowMs);
+  return fired;
+}
+
+int RunLoop::RunEvents()
+{
+  std::vector<pollfd> fds;
+  for (const Event& event : events)
+  {
+    fds.push_back({event.fd, POLLIN, 0});
+  }
+  if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
+  {
+    return 0;
+  }
+  const std::vector<Event> polled = events;
+  int called = 0;
+  for (std::size_t i = 0; i < polled.size(); ++i)
+  {
+    // Only handlers still registered: an earlier call may have taken this one off.
+    const bool registered = std::any_of(events.begin(), events.end(), [&](const Event& e)
+                                        { return e.handler == polled[i].handler && e.fd == polled[i].fd; });
+    if (registered && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+    {
+      polled[i].handler->addRef();
+      polled[i].handler->onFDIsSet(polled[i].fd);
+      polled[i].handler->release();
+      ++called;
+    }
+  }
+  return called;
+}
+
+std::vector<Linux::TimerInterval> RunLoop::TimerIntervals() const
+{
+  std::vector<Linux::TimerInterval> intervals;
+  for (const Timer& timer : timers)
+  {
+    intervals.push_back(timer.interval);
+  }
+  return intervals;
+}
+
+tresult PLUGIN_API HostApplication::queryInterface(const TUID interfaceId, void** obj)
+{
+  if (obj && interfaceId && runLoop && QueryInterfaceAs<Linux::IRunLoop>(interfaceId, runLoop, obj))
+  {
+    return kResultOk;
+  }
+  return HostObject<IHostApplication>::queryInterface(interfaceId, obj);
+}
+
 tresult PLUGIN_API HostApplication::getName(String128 out)
 {
   const std::size_t n = std::min<std::size_t>(name.size(), 127);

@@ -5,6 +5,7 @@
 // can tell that a plug-in gave back every reference it took.
 
 #include "platform/vst3/IBStream.h"
+#include "platform/vst3/IRunLoop.h"
 #include "platform/vst3/Vst/IEditController.h"
 #include "platform/vst3/Vst/IHostApplication.h"
 #include "platform/vst3/Vst/IMessage.h"
@@ -50,15 +51,74 @@ private:
   std::atomic<Steinberg::uint32> refs{1};
 };
 
+// The host's run loop on its main thread, on a clock that the host moves: the host advances it (by the
+// audio it has rendered, for one) and the timers that fell due in between fire then, in order of their
+// due times, each as often as its interval passed. Event handlers are called when their file descriptor
+// is readable at RunEvents. Registration takes a reference on the handler, unregistering gives it back,
+// and whatever a plug-in leaves registered is given back when the loop ends.
+class RunLoop : public HostObject<Steinberg::Linux::IRunLoop>
+{
+public:
+  RunLoop() = default;
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                     Steinberg::Linux::FileDescriptor fd) override;
+  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                              Steinberg::Linux::TimerInterval milliseconds) override;
+  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+  // Moves the clock to nowMs (never backwards) and fires every timer that falls due up to then. A
+  // handler may register or unregister timers, its own included, while it runs. Returns how many fired.
+  int AdvanceTo(double nowMs);
+  double NowMs() const { return clockMs; }
+  // Calls every event handler whose file descriptor is readable now. Returns how many were called.
+  int RunEvents();
+
+  // The intervals of the registered timers, in registration order.
+  std::vector<Steinberg::Linux::TimerInterval> TimerIntervals() const;
+  std::size_t EventHandlerCount() const { return events.size(); }
+  // Every timer call so far.
+  long long TimerCalls() const { return timerCalls; }
+
+private:
+  struct Timer
+  {
+    Steinberg::Linux::ITimerHandler* handler;
+    Steinberg::Linux::TimerInterval interval;
+    double dueMs;
+  };
+  struct Event
+  {
+    Steinberg::Linux::IEventHandler* handler;
+    Steinberg::Linux::FileDescriptor fd;
+  };
+
+  std::vector<Timer> timers;
+  std::vector<Event> events;
+  double clockMs = 0.0;
+  long long timerCalls = 0;
+};
+
+// The application context. Given a run loop, it hands it out on a queryInterface, as hosts on Linux do;
+// without one it answers that it has none.
 class HostApplication : public HostObject<Steinberg::Vst::IHostApplication>
 {
 public:
-  explicit HostApplication(std::u16string hostName) : name(std::move(hostName)) {}
+  explicit HostApplication(std::u16string hostName, RunLoop* loop = nullptr)
+      : name(std::move(hostName)), runLoop(loop)
+  {
+  }
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID interfaceId, void** obj) override;
   Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 out) override;
   Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override;
 
 private:
   std::u16string name;
+  RunLoop* runLoop;
 };
 
 // Records every call, in order; safe to call from any thread.

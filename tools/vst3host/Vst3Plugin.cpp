@@ -37,8 +37,8 @@ SpeakerArrangement ArrangementOf(int32 channels)
 }
 } // namespace
 
-Vst3Plugin::Vst3Plugin(const std::filesystem::path& bundle, std::u16string hostName)
-    : module(bundle), host(std::move(hostName))
+Vst3Plugin::Vst3Plugin(const std::filesystem::path& bundle, std::u16string hostName, bool offerRunLoop)
+    : module(bundle), host(std::move(hostName), offerRunLoop ? &runLoop : nullptr)
 {
   if (!module.Loaded())
   {

@@ -23,8 +23,9 @@ class Vst3Plugin
 {
 public:
   // Main thread. Loads the bundle and creates and initialises the plug-in; Error() says why when it
-  // could not.
-  explicit Vst3Plugin(const std::filesystem::path& bundle, std::u16string hostName = u"tarvik-host");
+  // could not. The host context hands out the host's run loop unless told not to.
+  explicit Vst3Plugin(const std::filesystem::path& bundle, std::u16string hostName = u"tarvik-host",
+                      bool offerRunLoop = true);
   // Main thread. Stops processing when it runs, then terminates and releases everything in host order.
   ~Vst3Plugin();
 
@@ -40,6 +41,8 @@ public:
   Steinberg::Vst::IAudioProcessor* Processor() const { return processor; }
   Steinberg::Vst::IEditController* Controller() const { return controller; }
   const ComponentHandler& Handler() const { return handler; }
+  // The host's run loop (main thread): the host moves its clock, and the plug-in's timers fire then.
+  RunLoop& Loop() { return runLoop; }
   // The controller's parameter descriptions, in its order.
   const std::vector<Steinberg::Vst::ParameterInfo>& Parameters() const { return parameters; }
 
@@ -66,6 +69,7 @@ private:
 
   // Declared first, so that it is destroyed last: the plug-in's code lives in it.
   Vst3Module module;
+  RunLoop runLoop;
   HostApplication host;
   ComponentHandler handler;
   std::string error;
