@@ -146,6 +146,15 @@ void AnalogStage::Process(double* samples, int count) noexcept
   const bool hiss = hissOn.load(std::memory_order_relaxed);
   const double gain = stageGain.load(std::memory_order_relaxed);
 
+  if (mode == 0)
+  {
+    if (off)
+      hiss ? ProcessNormal<true, true>(samples, n, gain) : ProcessNormal<true, false>(samples, n, gain);
+    else
+      hiss ? ProcessNormal<false, true>(samples, n, gain) : ProcessNormal<false, false>(samples, n, gain);
+    return;
+  }
+
   // The recursive filters would keep a NaN or an infinity for ever, and carry an absurd value for
   // seconds: see GuardedSample.
   const double toHeadroom = 1.0 / levelGain;
@@ -156,15 +165,6 @@ void AnalogStage::Process(double* samples, int count) noexcept
 
   switch (mode)
   {
-  case 0:
-    for (std::size_t i = 0; i < n; ++i)
-    {
-      const double x = gain * samples[i];
-      // The curve meets the clamp with a step: c(1) is about 0.76.
-      const double curved = Curve(x);
-      samples[i] = off ? x : (x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : curved));
-    }
-    break;
   case 1:
     if (!off)
       Emphasis(samples, n);
@@ -211,6 +211,48 @@ void AnalogStage::Process(double* samples, int count) noexcept
       const double half = samples[i] / 2.0;
       samples[i] = std::abs(half + 0.5) - std::abs(half - 0.5);
     }
+}
+
+// Mode 0's steps, each of which depends only on its own sample and its own filter's past, run as one pass:
+// every sample goes through exactly the operations of the step-by-step form, in the same order, so the
+// samples are the same, but the block is read and written once and the two blockers' recursions overlap.
+template <bool kOff, bool kHiss> void AnalogStage::ProcessNormal(double* samples, std::size_t count, double gain) noexcept
+{
+  const double toHeadroom = 1.0 / levelGain;
+  const double level = levelGain;
+  DcBlocker first = dcBlocker1;
+  DcBlocker second = dcBlocker2;
+  uint32_t s1 = noiseState.s1;
+  uint32_t s2 = noiseState.s2;
+  const float scale = noiseScale;
+  const double hissAmount = hissLevel;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    double x = first.Step(GuardedSample(samples[i]) * toHeadroom);
+    x = gain * x;
+    if constexpr (!kOff)
+      x = x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : Curve(x)); // a step at +-1: c(1) is about 0.76
+    if constexpr (kHiss)
+    {
+      s1 ^= s2;
+      const float noise = static_cast<float>(static_cast<int32_t>(s2)) * scale;
+      x += static_cast<double>(noise) * hissAmount;
+      s2 += s1;
+    }
+    x = second.Step(x) * level;
+    if constexpr (!kOff)
+    {
+      const double half = x / 2.0;
+      x = std::abs(half + 0.5) - std::abs(half - 0.5);
+    }
+    samples[i] = x;
+  }
+  dcBlocker1.x1 = first.x1;
+  dcBlocker1.y1 = first.y1;
+  dcBlocker2.x1 = second.x1;
+  dcBlocker2.y1 = second.y1;
+  noiseState.s1 = s1;
+  noiseState.s2 = s2;
 }
 
 void AnalogStage::Emphasis(double* samples, std::size_t count) noexcept

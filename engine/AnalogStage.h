@@ -135,6 +135,7 @@ private:
                 "settings shared with the audio thread must not lock");
 
   void DesignLevel() noexcept;
+  template <bool kOff, bool kHiss> void ProcessNormal(double* samples, std::size_t count, double gain) noexcept;
   void Emphasis(double* samples, std::size_t count) noexcept;
   void AddHiss(double* samples, std::size_t count) noexcept;
 
