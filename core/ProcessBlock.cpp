@@ -40,6 +40,16 @@ void ScreenAndScale(double* samples, int frames, double gain)
   }
 }
 
+// A stereo pair of stages runs side by side (see AnalogStage::ProcessStereo).
+template <typename Stages> void RunStages(Stages& stages, double* const* work, int channels, int frames)
+{
+  if (channels == 2)
+    AnalogStage::ProcessStereo(stages[0], stages[1], work[0], work[1], frames);
+  else
+    for (int c = 0; c < channels; ++c)
+      stages[c].Process(work[c], frames);
+}
+
 void Scale(double* samples, int frames, double gain)
 {
   for (int i = 0; i < frames; ++i)
@@ -134,8 +144,7 @@ void TarvikX8VBusCompressor::ProcessChunk(double** inputs, double** outputs, int
   if (isOn(kAutoAttRel))
     attackReleaseAnalyser->Feed(work, channels, frames);
 
-  for (int c = 0; c < channels; ++c)
-    preStages[c].Process(work[c], frames);
+  RunStages(preStages, work, channels, frames);
 
   OversampledBlockContext context;
   context.channelCount = connected;
@@ -151,18 +160,17 @@ void TarvikX8VBusCompressor::ProcessChunk(double** inputs, double** outputs, int
                       { ProcessOversampledBlock(context, in, out, n); });
 
   // The makeup gain acts only while the compressor is in.
-  for (int c = 0; c < channels; ++c)
+  if (context.compIn)
   {
-    if (context.compIn)
-    {
-      postStages[c].Process(work[c], frames);
-    }
-    else
-    {
+    RunStages(postStages, work, channels, frames);
+  }
+  else
+  {
+    for (int c = 0; c < channels; ++c)
       postStages[c].stageGain.store(1.0, std::memory_order_relaxed);
-      postStages[c].Process(work[c], frames);
+    RunStages(postStages, work, channels, frames);
+    for (int c = 0; c < channels; ++c)
       postStages[c].stageGain.store(std::exp(value(kMakeup) * kDbToGain), std::memory_order_relaxed);
-    }
   }
 
   double minGain = 1.0;

@@ -38,6 +38,20 @@ void TarvikX8VBusCompressor::ProcessOversampledBlock(const OversampledBlockConte
     return;
   const int channels = std::min(context.channelCount, 2);
 
+  // All wet: mixing in the dry signal would add 0 x dry (a zero, as the dry chunk is always finite) to
+  // each compressed sample, so the compressed chunk is the result as it stands.
+  if (context.mix == 1.0)
+  {
+    if (context.compIn)
+      Compress(context, in, channels, frames);
+    if (in[0] != out[0])
+    {
+      for (int c = 0; c < channels; ++c)
+        Copy(out[c], in[c], frames);
+    }
+    return;
+  }
+
   if (in[0] != out[0])
   {
     // The output buffers hold the dry chunk while the inputs are compressed.

@@ -116,8 +116,12 @@ void HalfbandOversampler::Process(double** inputs, double** outputs, int nFrames
 void HalfbandOversampler::ProcessPiece(double** inputs, double** outputs, int offset, int frames, int inChans,
                                        int outChans, OversampledBlockFunc callback) noexcept
 {
-  // All inputs are read before any output is written, so inputs and outputs may share buffers.
-  for (int c = 0; c < inChans; ++c)
+  // All inputs are read before any output is written, so inputs and outputs may share buffers. A stereo
+  // pair runs each stage for both channels in one loop (see ProcessPair).
+  const bool pairedUp = inChans == 2;
+  if (pairedUp)
+    UpPair(inputs, offset, frames);
+  for (int c = pairedUp ? 2 : 0; c < inChans; ++c)
   {
     UpCascade& stages = upStages[static_cast<std::size_t>(c)];
     stages.to2x.Process(UpRegion(1, c), inputs[c] + offset, frames);
@@ -131,7 +135,10 @@ void HalfbandOversampler::ProcessPiece(double** inputs, double** outputs, int of
 
   RunCallback(frames, callback);
 
-  for (int c = 0; c < outChans; ++c)
+  const bool pairedDown = outChans == 2;
+  if (pairedDown)
+    DownPair(outputs, offset, frames);
+  for (int c = pairedDown ? 2 : 0; c < outChans; ++c)
   {
     DownCascade& stages = downStages[static_cast<std::size_t>(c)];
     if (factor >= 16)
@@ -142,6 +149,40 @@ void HalfbandOversampler::ProcessPiece(double** inputs, double** outputs, int of
       stages.from4x.Process(DownRegion(1, c), DownRegion(2, c), 2 * frames);
     stages.from2x.Process(outputs[c] + offset, DownRegion(1, c), frames);
   }
+}
+
+void HalfbandOversampler::UpPair(double** inputs, int offset, int frames) noexcept
+{
+  UpCascade& l = upStages[0];
+  UpCascade& r = upStages[1];
+  decltype(l.to2x)::ProcessPair(l.to2x, UpRegion(1, 0), inputs[0] + offset, r.to2x, UpRegion(1, 1),
+                                inputs[1] + offset, frames);
+  if (factor >= 4)
+    decltype(l.to4x)::ProcessPair(l.to4x, UpRegion(2, 0), UpRegion(1, 0), r.to4x, UpRegion(2, 1), UpRegion(1, 1),
+                                  2 * frames);
+  if (factor >= 8)
+    decltype(l.to8x)::ProcessPair(l.to8x, UpRegion(3, 0), UpRegion(2, 0), r.to8x, UpRegion(3, 1), UpRegion(2, 1),
+                                  4 * frames);
+  if (factor >= 16)
+    decltype(l.to16x)::ProcessPair(l.to16x, UpRegion(4, 0), UpRegion(3, 0), r.to16x, UpRegion(4, 1),
+                                   UpRegion(3, 1), 8 * frames);
+}
+
+void HalfbandOversampler::DownPair(double** outputs, int offset, int frames) noexcept
+{
+  DownCascade& l = downStages[0];
+  DownCascade& r = downStages[1];
+  if (factor >= 16)
+    decltype(l.from16x)::ProcessPair(l.from16x, DownRegion(3, 0), DownRegion(4, 0), r.from16x, DownRegion(3, 1),
+                                     DownRegion(4, 1), 8 * frames);
+  if (factor >= 8)
+    decltype(l.from8x)::ProcessPair(l.from8x, DownRegion(2, 0), DownRegion(3, 0), r.from8x, DownRegion(2, 1),
+                                    DownRegion(3, 1), 4 * frames);
+  if (factor >= 4)
+    decltype(l.from4x)::ProcessPair(l.from4x, DownRegion(1, 0), DownRegion(2, 0), r.from4x, DownRegion(1, 1),
+                                    DownRegion(2, 1), 2 * frames);
+  decltype(l.from2x)::ProcessPair(l.from2x, outputs[0] + offset, DownRegion(1, 0), r.from2x, outputs[1] + offset,
+                                  DownRegion(1, 1), frames);
 }
 
 void HalfbandOversampler::RunCallback(int frames, OversampledBlockFunc callback) noexcept

@@ -87,6 +87,9 @@ private:
   double* DownRegion(int level, int channel) noexcept;
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames, int inChans, int outChans,
                     OversampledBlockFunc callback) noexcept;
+  // Both channels of a stereo pair through the up or down cascade, stage by stage.
+  void UpPair(double** inputs, int offset, int frames) noexcept;
+  void DownPair(double** outputs, int offset, int frames) noexcept;
   void RunCallback(int frames, OversampledBlockFunc callback) noexcept;
   std::size_t StorageSize(int frames) const noexcept;
 

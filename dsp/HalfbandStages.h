@@ -119,6 +119,26 @@ public:
       Lanes::Store(output + 2 * i, chains.Run(Lanes::Broadcast(ScalarLanes::GuardInput(input[i]))));
     chains.Save(x, y);
   }
+
+  // Two channels' stages over the same count in one loop: each section's recursion is a chain of
+  // dependent operations, and two independent channels keep the processor busy while one waits. Each
+  // channel's samples are exactly those of its own Process. The four buffers must not overlap.
+  static void ProcessPair(HalfbandUpsampler& first, double* firstOutput, const double* firstInput,
+                          HalfbandUpsampler& second, double* secondOutput, const double* secondInput,
+                          int count) noexcept
+  {
+    HalfbandChainPair<N, Lanes> a(first.coefficients, first.x, first.y);
+    HalfbandChainPair<N, Lanes> b(second.coefficients, second.x, second.y);
+    for (int i = 0; i < count; ++i)
+    {
+      const auto va = a.Run(Lanes::Broadcast(ScalarLanes::GuardInput(firstInput[i])));
+      const auto vb = b.Run(Lanes::Broadcast(ScalarLanes::GuardInput(secondInput[i])));
+      Lanes::Store(firstOutput + 2 * i, va);
+      Lanes::Store(secondOutput + 2 * i, vb);
+    }
+    a.Save(first.x, first.y);
+    b.Save(second.x, second.y);
+  }
 };
 
 // Decimator: every pair of input samples yields one output sample. The later sample of the pair enters
@@ -142,5 +162,25 @@ public:
       output[i] = sum * 0.5;
     }
     chains.Save(x, y);
+  }
+
+  // Two channels' stages over the same count in one loop, as HalfbandUpsampler::ProcessPair.
+  static void ProcessPair(HalfbandDownsampler& first, double* firstOutput, const double* firstInput,
+                          HalfbandDownsampler& second, double* secondOutput, const double* secondInput,
+                          int count) noexcept
+  {
+    HalfbandChainPair<N, Lanes> a(first.coefficients, first.x, first.y);
+    HalfbandChainPair<N, Lanes> b(second.coefficients, second.x, second.y);
+    for (int i = 0; i < count; ++i)
+    {
+      const auto va = a.Run(Lanes::GuardInput(Lanes::LoadReversed(firstInput + 2 * i)));
+      const auto vb = b.Run(Lanes::GuardInput(Lanes::LoadReversed(secondInput + 2 * i)));
+      const double sumA = Lanes::Lane1(va) + Lanes::Lane0(va);
+      const double sumB = Lanes::Lane1(vb) + Lanes::Lane0(vb);
+      firstOutput[i] = sumA * 0.5;
+      secondOutput[i] = sumB * 0.5;
+    }
+    a.Save(first.x, first.y);
+    b.Save(second.x, second.y);
   }
 };

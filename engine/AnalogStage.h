@@ -99,6 +99,13 @@ public:
   // GuardedSample says. audio thread
   void Process(double* samples, int count) noexcept;
 
+  // Processes two stages' blocks of the same length, left's samples with left and right's with right: in
+  // the plug-in's mode with the same switches on both, in one loop that carries the two stages side by side
+  // in the two lanes of a vector, otherwise as two Process calls. Every sample is exactly what Process
+  // would give. audio thread
+  static void ProcessStereo(AnalogStage& left, AnalogStage& right, double* leftSamples, double* rightSamples,
+                            int count) noexcept;
+
   // The soft saturation curve: odd, monotonic, below 1 in magnitude, c(1) about 0.76.
   static double Curve(double x)
   {
@@ -135,6 +142,10 @@ private:
                 "settings shared with the audio thread must not lock");
 
   void DesignLevel() noexcept;
+  template <bool kOff, bool kHiss> void ProcessNormal(double* samples, std::size_t count, double gain) noexcept;
+  template <bool kOff, bool kHiss>
+  static void ProcessNormalPair(AnalogStage& left, AnalogStage& right, double* leftSamples, double* rightSamples,
+                                std::size_t count) noexcept;
   void Emphasis(double* samples, std::size_t count) noexcept;
   void AddHiss(double* samples, std::size_t count) noexcept;
 

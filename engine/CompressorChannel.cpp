@@ -1,6 +1,7 @@
 #include "engine/CompressorChannel.h"
 
 #include "engine/Decibels.h"
+#include "engine/FastExpLog.h"
 #include "engine/SampleGuard.h"
 
 #include <algorithm>
@@ -234,7 +235,9 @@ double CompressorChannel::DetectorStep(double x) noexcept
 //    exponential instead of two;
 //  - it folds the ratio's integer power into the curve's final exponential, exp(g k)^n = exp(g k n), and
 //    the knee's division into a factor;
-//  - it uses only the curve's positive side, which is the only one the envelope (never negative) reaches.
+//  - it uses only the curve's positive side, which is the only one the envelope (never negative) reaches;
+//  - it takes its exponentials and its logarithm from FastExpLog, inline and a few units in the last place
+//    from the library's, which shortens the instruction stream that the two channels share.
 // Bad input stays contained: a non-finite sample is heard, and passed on, as silence; the detector hears
 // samples held within +-kLargestSample (the output is the sample times its gain, whatever its size);
 // envelopes that have decayed below kSmallestLevel are 0.
@@ -250,7 +253,8 @@ public:
         gainScale(k * c.gainExponent), blended(c.autoRelease), blend(c.autoReleaseBlend),
         mainAttack(c.mainFollower.attackCoef), mainRelease(c.mainFollower.releaseCoef),
         slowAttack(c.slowFollower.attackCoef), slowRelease(c.slowFollower.releaseCoef),
-        main(c.mainFollower.state), slow(c.slowFollower.state), g(c.gain), smallest(c.minGain)
+        main(c.mainFollower.state), slow(c.slowFollower.state), g(c.gain), smallest(c.minGain),
+        tables(FastExpLog::GetTables())
   {
   }
 
@@ -262,7 +266,8 @@ public:
     c.minGain = smallest;
   }
 
-  double Step(double x) noexcept
+  // Inlined into the loops, so that the envelopes and the gain stay in registers from sample to sample.
+  [[gnu::always_inline]] double Step(double x) noexcept
   {
     constexpr double kRoundedCornerEnd = 0.4;
     if (!(std::fabs(x) <= std::numeric_limits<double>::max())) // NaN fails too
@@ -276,7 +281,7 @@ public:
     {
       if (magnitude < kRoundedCornerEnd)
       {
-        const double e = std::exp(-100.0 * magnitude);
+        const double e = FastExpLog::Exp(-100.0 * magnitude, tables);
         r = std::max(0.0, magnitude * (1.0 - e) / (1.0 + e) - kneeStart);
       }
       else
@@ -293,7 +298,7 @@ public:
     const double envelope = blended ? main * blend + slow * (1.0 - blend) : main;
 
     const double level =
-        std::log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear)) * Decibels::kGainToDb;
+        FastExpLog::Log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear), tables) * Decibels::kGainToDb;
     double curveDb = 0.0;
     if (hasKnee && kneeLower < level && level < kneeUpper)
     {
@@ -303,7 +308,7 @@ public:
     {
       curveDb = std::min(0.0, (threshold - level) * slope);
     }
-    g = std::exp(curveDb * gainScale);
+    g = FastExpLog::Exp(curveDb * gainScale, tables);
 
     smallest = g < smallest ? g : smallest;
     return x * g;
@@ -330,6 +335,7 @@ private:
   double slow;
   double g;
   double smallest;
+  const FastExpLog::Tables& tables;
 };
 
 void CompressorChannel::Process(double* samples, int count) noexcept

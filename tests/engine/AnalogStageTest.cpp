@@ -406,6 +406,70 @@ TEST_P(AnalogStageModes, EmptyBlockChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnalogStageModes, testing::Values(0, 1, 2));
 
+// The stereo entry carries two stages side by side: each must give exactly the samples and leave exactly
+// the state of its own Process, whatever the switches (the same on both, or not), the mode, the per-stage
+// gain and corner, in any block split, with loud, tiny and non-finite samples among ordinary ones.
+TEST(AnalogStageStereo, GivesEachStageExactlyItsOwnSamples)
+{
+  struct Case
+  {
+    bool analogOff, hissOn, rightAnalogOff, rightHissOn;
+    int rightMode;
+  };
+  const Case cases[] = {
+      {false, true, false, true, 0},  {false, false, false, false, 0}, {true, true, true, true, 0},
+      {true, false, true, false, 0},  {false, true, true, true, 0},    {false, true, false, false, 0},
+      {false, true, false, true, 2},
+  };
+  std::vector<double> left = Noise(9000, 21, 2.5);
+  std::vector<double> right = Noise(9000, 22, 0.3);
+  left[100] = std::numeric_limits<double>::quiet_NaN();
+  right[200] = std::numeric_limits<double>::infinity();
+  left[300] = 1e300;
+  right[400] = -std::numeric_limits<double>::max();
+  left[500] = 1e-310;
+  std::fill(right.begin() + 6000, right.end(), 0.0);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "off " << c.analogOff << " hiss " << c.hissOn << " right off "
+                                    << c.rightAnalogOff << " right hiss " << c.rightHissOn << " right mode "
+                                    << c.rightMode);
+    AnalogStage monoLeft(0.06), monoRight(-0.09), stereoLeft(0.06), stereoRight(-0.09);
+    for (AnalogStage* stage : {&monoLeft, &stereoLeft})
+    {
+      stage->analogOff = c.analogOff;
+      stage->hissOn = c.hissOn;
+      stage->stageGain = 1.9;
+    }
+    for (AnalogStage* stage : {&monoRight, &stereoRight})
+    {
+      stage->analogOff = c.rightAnalogOff;
+      stage->hissOn = c.rightHissOn;
+      stage->mode = c.rightMode;
+      stage->stageGain = 0.7;
+      stage->SetSampleRate(96000);
+    }
+    std::vector<double> expectedLeft = left, expectedRight = right;
+    ProcessAll(monoLeft, expectedLeft);
+    ProcessAll(monoRight, expectedRight);
+    std::vector<double> actualLeft = left, actualRight = right;
+    tarvik::test::ForEachRandomBlock(actualLeft.size(), 8, [&](std::size_t at, std::size_t n) {
+      AnalogStage::ProcessStereo(stereoLeft, stereoRight, actualLeft.data() + at, actualRight.data() + at, int(n));
+    });
+    EXPECT_EQ(actualLeft, expectedLeft);
+    EXPECT_EQ(actualRight, expectedRight);
+    for (const auto& [stereo, mono] : {std::pair{&stereoLeft, &monoLeft}, std::pair{&stereoRight, &monoRight}})
+    {
+      EXPECT_EQ(stereo->dcBlocker1.x1, mono->dcBlocker1.x1);
+      EXPECT_EQ(stereo->dcBlocker1.y1, mono->dcBlocker1.y1);
+      EXPECT_EQ(stereo->dcBlocker2.x1, mono->dcBlocker2.x1);
+      EXPECT_EQ(stereo->dcBlocker2.y1, mono->dcBlocker2.y1);
+      EXPECT_EQ(stereo->noiseState.s1, mono->noiseState.s1);
+      EXPECT_EQ(stereo->noiseState.s2, mono->noiseState.s2);
+    }
+  }
+}
+
 // ---- samples that are not numbers ----
 
 struct BadSampleCase
