@@ -39,9 +39,9 @@ const quote = (s) => JSON.stringify(s).replace(/\//g, '\\/');
 // (WebView2's window.chrome.webview or WebKit's message handler "callback") and the load event.
 function platformScript(platform) {
   const post = platform === 'macos'
-    ? `window.webkit = { messageHandlers: { callback: { postMessage: (m) => window.__platform('callback', m) } } };`
+    ? `window.webkit = { messageHandlers: { callback: { postMessage: (m) => window.__platform('callback', m, m?.msg === 'JSREADY') } } };`
     : `window.chrome = window.chrome || {};
-       window.chrome.webview = { postMessage: (m) => window.__platform('message', JSON.stringify(m)) };`;
+       window.chrome.webview = { postMessage: (m) => window.__platform('message', JSON.stringify(m), m?.msg === 'JSREADY') };`;
   return `${post}
     window.addEventListener('load', () => window.__platform('loaded'));`;
 }
@@ -97,13 +97,13 @@ export async function startEditorHost(browser, flavour) {
         ? route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml })
         : route.abort());
     // The page's messages go to the harness in the order the page posted them, the load event among them.
-    await tab.exposeBinding('__platform', ({ frame }, kind, body) => {
+    await tab.exposeBinding('__platform', ({ frame }, kind, body, isReadyReport) => {
       if (tab !== page) return; // a closed editor's page hears nothing more
       if (kind === 'loaded') {
         if (platform === 'windows') pageReadyRuns++;
         return send({ cmd: 'navigated', ok: true });
       }
-      if (body && body.msg === 'JSREADY') pageReadyRuns++;
+      if (isReadyReport) pageReadyRuns++;
       if (kind === 'callback') return send({ cmd: 'script-message', name: 'callback', body: prettyPrintedBody(body) });
       return send({ cmd: 'web-message', json: body, source: frame.url() });
     });
@@ -122,10 +122,10 @@ export async function startEditorHost(browser, flavour) {
         queue(async () => {
           injected.push(ev);
           if (!page) return;
-          // Document-end scripts run once the document has been parsed, before the page's own handlers.
-          const content = ev.at === 'end'
-            ? `document.addEventListener('DOMContentLoaded', () => (0, eval)(${JSON.stringify(ev.script)}));`
-            : ev.script;
+          // Run as a classic script of the page's global scope (an init script alone would be wrapped in a
+          // function); document-end scripts once the document has been parsed, before the page's handlers.
+          const run = `(0, eval)(${JSON.stringify(ev.script)})`;
+          const content = ev.at === 'end' ? `document.addEventListener('DOMContentLoaded', () => ${run});` : run;
           await page.addInitScript({ content });
         });
         break;
