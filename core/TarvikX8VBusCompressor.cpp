@@ -17,7 +17,11 @@ TarvikX8VBusCompressor::TarvikX8VBusCompressor(const iplug::InstanceInfo& info)
   PrepareEngineDefaults();
 }
 
-TarvikX8VBusCompressor::~TarvikX8VBusCompressor() = default;
+TarvikX8VBusCompressor::~TarvikX8VBusCompressor()
+{
+  // No idle tick may reach the members while they go.
+  StopIdleTimer();
+}
 
 // Until the host's first reset the engine stands ready for 44.1 kHz.
 void TarvikX8VBusCompressor::PrepareEngineDefaults()

@@ -39,6 +39,9 @@ public:
   void HandleParamChange(int paramIdx, int source, int sampleOffset) override;
   // Audio thread. The whole chain, in place on the input buffers, then copied to the outputs.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Main thread, on every tick of the framework's idle timer: automatic attack and release from the
+  // analyser's estimates, the page's refresh of the values the automatic modes move, and the meter.
+  void HandleIdle() override;
   // Audio thread, or the host's set-up thread. Brings the engine to the host's rate, block size and
   // oversampling choice; does nothing when none of them changed.
   void HandleReset() override;

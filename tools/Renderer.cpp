@@ -25,7 +25,8 @@ void Measure(std::vector<ChannelLevels>& levels, const std::vector<std::vector<d
 
 Renderer::Renderer(TarvikX8VBusCompressor& p, int sampleRate, int channels, int block,
                    const std::vector<ParameterSetting>& settings)
-    : plugin(p), blockSize(block), unconnected(static_cast<std::size_t>(block), 0.0)
+    : plugin(p), blockSize(block), unconnected(static_cast<std::size_t>(block), 0.0),
+      idlePeriodFrames(std::max(1LL, static_cast<long long>(sampleRate) * iplug::kIdleTimerMs / 1000))
 {
   stats.input.resize(static_cast<std::size_t>(channels));
   stats.output.resize(static_cast<std::size_t>(channels));
@@ -64,6 +65,8 @@ void Renderer::Process(std::vector<std::vector<double>>& channels, int frames)
     plugin.ProcessBuffers(buffers, buffers, n);
     stats.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     plugin.DrainHostNotifications();
+    for (framesSinceIdle += n; framesSinceIdle >= idlePeriodFrames; framesSinceIdle -= idlePeriodFrames)
+      plugin.OnMainThreadTick();
     stats.largestGainReductionDb =
         std::max(stats.largestGainReductionDb, -20.0 * std::log10(std::max(1e-9, plugin.BlockMinGain())));
   }

@@ -26,7 +26,9 @@ struct RenderStats
 
 // Drives the plug-in as the framework does: set-up and reset with the rate and the block size, the
 // settings as host automation before the first block, then the blocks with the transport running.
-// The host's parameter notifications are drained after every block, as the main thread would.
+// The host's parameter notifications are drained after every block, as the main thread would, and the
+// framework's idle timer ticks once per period of rendered audio, as it would while the host plays in
+// real time (a render gives the same result however fast the machine is).
 class Renderer
 {
 public:
@@ -42,5 +44,7 @@ private:
   TarvikX8VBusCompressor& plugin;
   int blockSize;
   std::vector<double> unconnected; // the second working buffer of a mono render
+  long long idlePeriodFrames;
+  long long framesSinceIdle = 0;
   RenderStats stats;
 };

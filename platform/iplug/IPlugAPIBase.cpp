@@ -23,13 +23,20 @@ int WholePixels(float coordinate)
 
 IPlugAPIBase::IPlugAPIBase(const InstanceInfo& info, const Config& config)
     : IPluginBase(info, config), editsDropped(std::make_unique<std::atomic<bool>[]>(
-                                     static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0)))
+                                     static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0))),
+      idleTimer(std::make_unique<Timer>([this] { OnIdleTimer(); }, kIdleTimerMs))
 {
 }
 
 IPlugAPIBase::~IPlugAPIBase() = default;
 
 void IPlugAPIBase::HandleIdle() {}
+
+void IPlugAPIBase::OnIdleTimer()
+{
+  DrainHostNotifications();
+  HandleIdle();
+}
 
 void IPlugAPIBase::OnRestoreState() {}
 

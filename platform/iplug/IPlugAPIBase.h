@@ -2,6 +2,7 @@
 
 #include "platform/iplug/HostNotificationQueue.h"
 #include "platform/iplug/IPlugPluginBase.h"
+#include "platform/iplug/Timer.h"
 
 #include <atomic>
 #include <memory>
@@ -9,6 +10,14 @@
 
 namespace iplug
 {
+
+// The period of the framework's idle timer: a window-less system timer of the creating thread in the
+// Windows builds, a timer on the main run loop in the macOS build.
+#if defined(TARVIK_FLAVOUR_MAC_VST3)
+inline constexpr int kIdleTimerMs = 20;
+#else
+inline constexpr int kIdleTimerMs = 50;
+#endif
 
 // What the plug-in tells its host. The format wrappers implement it towards their SDKs; tests record it.
 class IHostNotifications
@@ -34,8 +43,19 @@ public:
   IPlugAPIBase(const InstanceInfo& info, const Config& config);
   ~IPlugAPIBase() override;
 
-  // Main thread: runs on every tick of the framework's idle timer.
+  // Main thread: runs on every tick of the framework's idle timer, after the framework's own queued work.
   virtual void HandleIdle();
+
+  // The framework's idle timer, created with the object on the thread that constructs it (the main
+  // thread) and stopped with it. Each tick tells the host the audio thread's queued edits
+  // (DrainHostNotifications), then runs HandleIdle. The host's loop on that thread runs it through
+  // Timer::RunDueTimers; tests tick it directly.
+  Timer& IdleTimer() { return *idleTimer; }
+  // Main thread: one tick of the idle timer now; nothing once the timer is stopped.
+  void OnMainThreadTick() { idleTimer->Tick(); }
+  // Any thread: the idle timer never ticks again; a tick running on another thread is waited for. The
+  // plug-in's destructor calls it first, so that no tick reaches a half-destroyed object.
+  void StopIdleTimer() { idleTimer->Stop(); }
 
   // Main thread: a state restore that the format's framing accepted has ended. The host-visible values
   // follow the parameters again and the page is sent every value; the framework's own answer is empty.
@@ -85,11 +105,15 @@ protected:
   virtual bool OnAudioThread() const { return false; }
 
 private:
+  void OnIdleTimer();
+
   IHostNotifications* hostNotifications = nullptr;
   HostNotificationQueue audioThreadEdits;
   // One flag per parameter: an edit of it found the queue full.
   std::unique_ptr<std::atomic<bool>[]> editsDropped;
   std::string trackName;
+  // Last member: created once the rest of the object stands, destroyed (stopped) first.
+  std::unique_ptr<Timer> idleTimer;
 };
 
 } // namespace iplug

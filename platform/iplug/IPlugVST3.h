@@ -23,7 +23,7 @@ namespace iplug
 //
 // Threads, as VST 3 hosts call: the lifecycle, bus, set-up, state and controller methods on the main
 // thread; process on the audio thread. The plug-in's own parameter changes on the audio thread are only
-// recorded there and reach the host's component handler from the main thread (OnMainThreadTick).
+// recorded there and reach the host's component handler from the main thread, on the idle timer's tick.
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugProcessor,
                   public Steinberg::Vst::SingleComponentEffect,
@@ -60,10 +60,6 @@ public:
   // Any thread: the framework's bypass state, which the host bypass parameter mirrors.
   bool HostBypassed() const { return GetBypassed(); }
   void SetHostBypassed(bool bypassed);
-
-  // Main thread, on the framework's idle tick: tells the host's component handler the parameter
-  // changes that the audio thread recorded, then runs HandleIdle.
-  void OnMainThreadTick();
 
   // The most frames one call of ProcessBlock receives; longer host blocks are split.
   static constexpr int kMaxFramesPerCall = 1 << 16;

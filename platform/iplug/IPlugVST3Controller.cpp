@@ -191,12 +191,6 @@ void IPlugVST3::ParameterEdited(int paramIdx, double normalized)
   }
 }
 
-void IPlugVST3::OnMainThreadTick()
-{
-  DrainHostNotifications();
-  HandleIdle();
-}
-
 // --- Host state ------------------------------------------------------------------------------------------
 
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
