@@ -87,7 +87,7 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       assert.ok(!host.scripts(from).some((s) => s.startsWith('SPVFD(4,')), host.scripts(from).join('\n'));
     });
 
-    test('a loud signal moves the needle after idle ticks; silence leaves it where it was', async () => {
+    test('a loud signal moves the needle after idle ticks; in silence it falls back', async () => {
       const rest = await needle(host.page);
       assert.equal(rest.value, 0);
       const from = host.events.length;
@@ -101,12 +101,15 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       close(Number(meterScripts.at(-1).slice(9, -1)), reading, 'reading sent', 5e-7);
       close((await needle(host.page)).value, reading, 'needle target', 5e-7);
       await host.until(async () => (await needle(host.page)).transform !== rest.transform, 'the needle to leave its rest');
-      const count = host.scripts().filter((s) => s.startsWith('SCVFD(3, ')).length;
-      await host.render(20); // silence: the last block reduces nothing
-      await host.idle(3);
+      // Silence: the gain recovers, and the needle follows the smaller reading.
+      const quiet = host.events.length;
+      await host.render(20);
+      await host.idle(1);
       await host.settled();
-      assert.equal(host.scripts().filter((s) => s.startsWith('SCVFD(3, ')).length, count);
-      close((await needle(host.page)).value, reading, 'needle target after silence', 5e-7);
+      const later = host.scripts(quiet).filter((s) => s.startsWith('SCVFD(3, ')).map((s) => Number(s.slice(9, -1)));
+      assert.equal(later.length, 1);
+      assert.ok(later[0] < reading, `${later[0]} is not below ${reading}`);
+      close((await needle(host.page)).value, later[0], 'needle target after silence', 5e-7);
     });
 
     test('closing and reopening: the new page shows every value and drives the plug-in again', async () => {
