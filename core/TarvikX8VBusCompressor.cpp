@@ -15,6 +15,7 @@ TarvikX8VBusCompressor::TarvikX8VBusCompressor(const iplug::InstanceInfo& info)
   // The single factory preset holds the state of the default values.
   AddFactoryPreset();
   PrepareEngineDefaults();
+  SetEditorInitFunc([this] { LoadEmbeddedPage(); });
 }
 
 TarvikX8VBusCompressor::~TarvikX8VBusCompressor()

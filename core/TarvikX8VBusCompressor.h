@@ -74,6 +74,12 @@ public:
   void OnMessageFromWebView(std::string_view json) override;
   void OnWebContentLoaded() override;
   void OnEditorOpened() override;
+  // Main thread, the editor-initialisation function: decodes the embedded page and hands it to the web view.
+  void LoadEmbeddedPage();
+  // Main thread. The page's key messages. The Windows builds hand the space bar to the UI thread's own
+  // message queue and take every key release; the macOS build leaves keys to the framework.
+  bool HandleKeyDown(const iplug::IKeyPress& key) override;
+  bool HandleKeyUp(const iplug::IKeyPress& key) override;
   // Main thread. The page's tagged messages: factory preset, user preset load and save, preferences and
   // editor size. Always true; a malformed payload does nothing.
   bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;

@@ -28,6 +28,16 @@ void AppendEncodedPayload(std::string& script, int dataSize, const void* data)
 
 } // namespace
 
+WebViewEditorDelegate::WebViewEditorDelegate() = default;
+
+// The web view closes before its container; scripts still queued are discarded unsent.
+WebViewEditorDelegate::~WebViewEditorDelegate()
+{
+  DetachWebView();
+  ownedWebView.reset();
+  containerView.reset();
+}
+
 void WebViewEditorDelegate::PostParameterValueToPage(int paramIdx, double value, bool isNormalized)
 {
   if (!isNormalized)
@@ -91,9 +101,17 @@ void WebViewEditorDelegate::EnqueueOrEvaluateScript(std::string script)
 {
   std::lock_guard lock(queueMutex);
   if (pageReady)
+  {
     EvaluateJavaScript(script);
-  else
-    pendingScripts.push_back(std::move(script));
+    return;
+  }
+  pendingScriptBytes += script.size();
+  pendingScripts.push_back(std::move(script));
+  while (pendingScripts.size() > kMaxPendingScripts || pendingScriptBytes > kMaxPendingScriptBytes)
+  {
+    pendingScriptBytes -= pendingScripts.front().size();
+    pendingScripts.pop_front();
+  }
 }
 
 void WebViewEditorDelegate::FlushScriptQueue()
@@ -104,6 +122,13 @@ void WebViewEditorDelegate::FlushScriptQueue()
     EvaluateJavaScript(pendingScripts.front());
     pendingScripts.pop_front();
   }
+  pendingScriptBytes = 0;
+}
+
+std::size_t WebViewEditorDelegate::PendingScriptCount()
+{
+  std::lock_guard lock(queueMutex);
+  return pendingScripts.size();
 }
 
 } // namespace iplug

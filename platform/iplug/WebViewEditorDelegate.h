@@ -5,8 +5,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -31,6 +33,20 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView
 public:
   using EditorInitFunc = std::function<void()>;
 
+  WebViewEditorDelegate();
+  ~WebViewEditorDelegate() override;
+  WebViewEditorDelegate(const WebViewEditorDelegate&) = delete;
+  WebViewEditorDelegate& operator=(const WebViewEditorDelegate&) = delete;
+
+  // Main thread: the host opens the editor in its window (Windows: the parent window's handle; macOS: the
+  // parent view), or closes it. Opening makes the build's web view on the platform that is installed
+  // (webview2::InstallRuntime, wk::InstallWebKit) and loads the page: the Windows builds once WebView2
+  // has created its controller, the macOS build at once, twice. Returns the web view's handle, nullptr
+  // when none could be made. Opening an open editor closes the old web view first.
+  void* OpenWindow(void* parent);
+  void CloseWindow();
+  bool IsEditorOpen() const { return ownedWebView != nullptr; }
+
   // Every script is cut at this many characters; a longer one arrives incomplete and the page rejects it.
   static constexpr int kDefaultMaxScriptLength = 1048576;
 
@@ -43,6 +59,7 @@ public:
     if (editorInitFunc)
       editorInitFunc();
   }
+  void OnWebViewReady() override { OnWebViewCreated(); }
 
   int MaxScriptLength() const { return maxScriptLength; }
 
@@ -66,10 +83,21 @@ public:
   // web view); the macOS build goes through EnqueueOrEvaluateScript. Cut at MaxScriptLength().
   void SendScriptToPage(std::string script);
 
-  // Main thread. Evaluates the script once the page is ready, else keeps it for FlushScriptQueue.
+  // Main thread. Evaluates the script once the page is ready, else keeps it for FlushScriptQueue. The
+  // queue keeps the newest scripts: past kMaxPendingScripts scripts or kMaxPendingScriptBytes bytes the
+  // oldest are dropped.
   void EnqueueOrEvaluateScript(std::string script);
   // Main thread. Evaluates and forgets every kept script, oldest first.
   void FlushScriptQueue();
+  std::size_t PendingScriptCount();
+
+  // Before the first page-ready report the queue holds parameter values and meter readings, which the
+  // page-ready sequence sends afresh after the flush; only the newest readings are worth keeping. An
+  // editor that is never opened queues one meter script per idle tick (20 ms) for the object's life:
+  // 1024 scripts are 20 s of readings, or two seconds while automation also refreshes values, a few tens
+  // of kilobytes; the byte bound caps the unlikely case of long scripts (each may be 1 MiB).
+  static constexpr std::size_t kMaxPendingScripts = 1024;
+  static constexpr std::size_t kMaxPendingScriptBytes = 4u << 20;
 
   // Set by the page-ready hook at the first page-ready report, never cleared.
   bool PageReady() const { return pageReady; }
@@ -81,6 +109,11 @@ private:
   bool pageReady = false;
   std::mutex queueMutex;
   std::deque<std::string> pendingScripts;
+  std::size_t pendingScriptBytes = 0;
+  // The web view of the open editor (the build's own); nullptr while the editor is closed.
+  std::unique_ptr<IWebViewImpl> ownedWebView;
+  // macOS: the view that holds the web view inside the host's view, while the editor is open.
+  std::shared_ptr<void> containerView;
 };
 
 } // namespace iplug
