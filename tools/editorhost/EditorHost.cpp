@@ -7,12 +7,14 @@
 //
 // Commands:
 //   {"cmd":"open"} / {"cmd":"close"}         open or close the editor (create or destroy the web view)
-//   {"cmd":"web-message","json":T}          WebView2: a page message, T as get_WebMessageAsJson gives it
-//   {"cmd":"script-message","name":N,"body":T}
-//                                           WKWebView: a message to the handler N, T the body as the
-//                                           system JSON writer prints it (pretty-printed)
-//   {"cmd":"navigated","ok":B}              the page's load event (WebView2: navigation completed with
-//                                           that success; WKWebView: didFinishNavigation, no longer loading)
+//   {"cmd":"message","body":T[,"source":S]}
+//                                           the page posted a message: T the posted value as JSON text,
+//                                           S the posting document's address when it is not the page's;
+//                                           delivered as the build's web view does (WebView2's web
+//                                           message, WebKit's "callback" script message)
+//   {"cmd":"navigated","ok":B}              the page's load event (WebView2: the navigation completed with
+//                                           that success; WebKit: no longer loading)
+//   {"cmd":"new-window","url":U}            a link or script of the page asks for a new window
 //   {"cmd":"render","blocks":N,"frames":F,"amplitude":A,"hz":H}
 //                                           N host blocks of F frames of a stereo sine (A 0: silence) on
 //                                           an audio thread of its own
@@ -20,9 +22,10 @@
 //   {"cmd":"automate","index":I,"value":V}  host automation of parameter I to the normalised value V
 //   {"cmd":"param","index":I}               replies with "value" (plain) and "normalized"
 //   {"cmd":"quit"}
-// Events: "hello" (flavour, platform), then the web view's: "load" (html), "inject" (script, at),
-// "eval" (script), "call" (name, args: any other recorded platform call); the host's: "edit", "begin",
-// "end" (param, value); "reply" (cmd, and what the command answers) and "error" (text).
+// Events: "hello" (flavour, platform); the web view's, in the order the platform saw the calls: "inject"
+// (script, at: "start" or "end" of the document), "load" (html), "eval" (script), "call" (name, args:
+// any other platform call, Windows' PostMessageA and ShellExecuteW among them); the host's: "edit",
+// "begin", "end" (param, value); "reply" (cmd, and what the command answers) and "error" (text).
 #include "core/CreatePluginObject.h"
 #include "core/Flavour.h"
 #include "core/TarvikX8VBusCompressor.h"
@@ -37,6 +40,7 @@
 #include <iostream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +108,7 @@ public:
       pipe.Send({{"ev", "error"}, {"text", std::string(kind) + ": " + e.what()}});
       reply["error"] = e.what();
     }
+    webView.Pump();
     pipe.Send(reply);
     return true;
   }
@@ -115,12 +120,13 @@ private:
       webView.Open();
     else if (kind == "close")
       webView.Close();
-    else if (kind == "web-message")
-      webView.WebMessage(command.at("json").get<std::string>());
-    else if (kind == "script-message")
-      webView.ScriptMessage(command.at("name").get<std::string>(), command.at("body").get<std::string>());
+    else if (kind == "message")
+      webView.PageMessage(command.at("body").get<std::string>(),
+                          command.contains("source") ? std::optional(command["source"].get<std::string>()) : std::nullopt);
     else if (kind == "navigated")
       webView.Navigated(command.value("ok", true));
+    else if (kind == "new-window")
+      webView.NewWindow(command.at("url").get<std::string>());
     else if (kind == "render")
       Render(command, reply);
     else if (kind == "idle")

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/iplug/IWebView.h"
 #include "tools/editorhost/Pipe.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TarvikX8VBusCompressor;
@@ -11,29 +11,33 @@ class TarvikX8VBusCompressor;
 namespace tarvik::editorhost
 {
 
-// The platform's side of the build's web view: what the plug-in hands to the web view goes out through
-// the pipe, and the driver's page messages and navigation events come in as the platform delivers them.
-// Main thread.
+// The platform's side of the build's web view (WebView2 or WebKit, as the stand-ins under platform/ play
+// them): every call the plug-in and its framework make on the platform goes out through the pipe, the
+// ones a browser acts on as "inject", "load" and "eval", the rest as "call"; the driver's page messages
+// and load events come in as the platform delivers them. Main thread.
 class WebViewSide
 {
 public:
   WebViewSide(TarvikX8VBusCompressor& plugin, Pipe& pipe);
   ~WebViewSide();
 
+  // The host opens the editor in its window, or closes it.
   void Open();
   void Close();
-  // WebView2: the web message as get_WebMessageAsJson gives it.
-  void WebMessage(const std::string& json);
-  // WKWebView: a message to the named script-message handler, its body printed by the system JSON writer.
-  void ScriptMessage(const std::string& name, const std::string& body);
-  // The page's load event.
+  // The page posted a message: bodyJson is the posted value as JSON text, source the posting document's
+  // address when it is not the page's own.
+  void PageMessage(const std::string& bodyJson, const std::optional<std::string>& source);
+  // The page's load event has passed.
   void Navigated(bool ok);
+  // A link or script of the page asks for a new window.
+  void NewWindow(const std::string& url);
+  // Lets the platform run the completions it owes, as it does once control returns to the run loop.
+  void Pump();
 
 private:
-  struct View;
+  struct Platform;
   TarvikX8VBusCompressor& plugin;
-  Pipe& pipe;
-  std::unique_ptr<View> view;
+  std::unique_ptr<Platform> platform;
 };
 
 } // namespace tarvik::editorhost

@@ -68,6 +68,10 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
     test('opening shows every value, with nothing refused or requested by the page', async () => {
       await assertShowsEveryValue(host);
       assert.equal(await host.page.evaluate(() => document.getElementById('threshold-val').value), '-30');
+      // The page-ready sequence runs twice per opening; the macOS web view drops the first one's scripts
+      // because its page is still loading.
+      const lists = host.scripts(host.openedAt).filter((s) => s.startsWith('SAMFD(-1, '));
+      assert.equal(lists.length, host.platform === 'windows' ? 2 : 1);
       assert.deepEqual(host.pageErrors, []);
       assert.deepEqual(host.requests, ['https://editor.invalid/']);
     });
@@ -110,6 +114,39 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       assert.equal(later.length, 1);
       assert.ok(later[0] < reading, `${later[0]} is not below ${reading}`);
       close((await needle(host.page)).value, later[0], 'needle target after silence', 5e-7);
+    });
+
+    test('keys outside a text field reach the host window (Windows only), typing a preset name posts nothing', async () => {
+      const posts = (from) => host.events.slice(from).filter((e) => e.ev === 'call' && e.name === 'PostMessageA').map((e) => e.args);
+      await host.page.evaluate(() => document.activeElement?.blur());
+      let from = host.events.length;
+      await host.page.keyboard.press('Space');
+      await host.settled();
+      const space = posts(from);
+      from = host.events.length;
+      await host.page.keyboard.press('a');
+      await host.settled();
+      const other = posts(from);
+      if (host.platform === 'windows') {
+        // The editor's own space key goes to the thread's queue; every key also goes to the host's window.
+        assert.equal(space.length, 2, space.join('\n'));
+        assert.equal(space[0], '0 256 32 0');
+        assert.match(space[1], /^[1-9]\d* 256 32 0$/);
+        assert.deepEqual(other, [space[1]]);
+      } else {
+        assert.deepEqual([...space, ...other], []);
+      }
+
+      // Typing a preset name posts nothing, whatever the key.
+      await host.page.click('#savePreset');
+      await host.page.locator('#presetName').waitFor({ state: 'visible' });
+      from = host.events.length;
+      await host.page.click('#presetName');
+      await host.page.keyboard.type('Mix bus ');
+      await host.page.keyboard.press('Escape');
+      await host.page.locator('#presetName').waitFor({ state: 'hidden' });
+      await host.settled();
+      assert.deepEqual(posts(from), []);
     });
 
     test('closing and reopening: the new page shows every value and drives the plug-in again', async () => {

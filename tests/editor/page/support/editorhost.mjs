@@ -17,32 +17,16 @@ export function harnessPath(flavour) {
   return join(buildDir, 'tools/editorhost', `tarvik-editorhost-${flavour}`);
 }
 
-// The body of a WKWebView script message as the system JSON writer prints it in its pretty-printed form:
-// two spaces per level, " : " between name and value, "/" escaped.
-export function prettyPrintedBody(value, indent = '') {
-  const inner = indent + '  ';
-  if (Array.isArray(value)) {
-    if (value.length === 0) return '[\n\n' + indent + ']';
-    return '[\n' + value.map((v) => inner + prettyPrintedBody(v, inner)).join(',\n') + '\n' + indent + ']';
-  }
-  if (value !== null && typeof value === 'object') {
-    const keys = Object.keys(value).filter((k) => value[k] !== undefined);
-    if (keys.length === 0) return '{\n\n' + indent + '}';
-    return '{\n' + keys.map((k) => `${inner}${quote(k)} : ${prettyPrintedBody(value[k], inner)}`).join(',\n') + '\n' + indent + '}';
-  }
-  if (typeof value === 'string') return quote(value);
-  return JSON.stringify(value ?? null);
-}
-const quote = (s) => JSON.stringify(s).replace(/\//g, '\\/');
-
 // What the web view's platform does in the page before any other script: the page's way out
-// (WebView2's window.chrome.webview or WebKit's message handler "callback") and the load event.
+// (WebView2's window.chrome.webview or WebKit's message handler "callback", each taking the posted value
+// as JSON) and the load event.
 function platformScript(platform) {
-  const post = platform === 'macos'
-    ? `window.webkit = { messageHandlers: { callback: { postMessage: (m) => window.__platform('callback', m, m?.msg === 'JSREADY') } } };`
+  const post = `(m) => window.__platform('message', JSON.stringify(m), m?.msg === 'JSREADY')`;
+  const way = platform === 'macos'
+    ? `window.webkit = { messageHandlers: { callback: { postMessage: ${post} } } };`
     : `window.chrome = window.chrome || {};
-       window.chrome.webview = { postMessage: (m) => window.__platform('message', JSON.stringify(m), m?.msg === 'JSREADY') };`;
-  return `${post}
+       window.chrome.webview = { postMessage: ${post} };`;
+  return `${way}
     window.addEventListener('load', () => window.__platform('loaded'));`;
 }
 
@@ -104,8 +88,8 @@ export async function startEditorHost(browser, flavour) {
         return send({ cmd: 'navigated', ok: true });
       }
       if (isReadyReport) pageReadyRuns++;
-      if (kind === 'callback') return send({ cmd: 'script-message', name: 'callback', body: prettyPrintedBody(body) });
-      return send({ cmd: 'web-message', json: body, source: frame.url() });
+      const fromPage = frame === tab.mainFrame() && frame.url() === pageUrl;
+      return send({ cmd: 'message', body, ...(fromPage ? {} : { source: frame.url() }) });
     });
     await tab.addInitScript({ content: platformScript(platform) });
     return tab;
@@ -184,6 +168,7 @@ export async function startEditorHost(browser, flavour) {
       pageHtml = null;
       pageReadyRuns = 0;
       page = await newTab();
+      harness.openedAt = events.length;
       await send({ cmd: 'open' });
       await harness.until(() => pageReadyRuns >= 2, 'the page-ready sequence twice');
       await harness.settled();
@@ -200,6 +185,7 @@ export async function startEditorHost(browser, flavour) {
       let before;
       do {
         before = events.length;
+        await page?.evaluate(() => 0); // what the page posted before this has reached the driver
         await chain;
         await send({ cmd: 'param', index: 0 });
         await chain;
