@@ -7,9 +7,10 @@
 //
 // Commands:
 //   {"cmd":"open"} / {"cmd":"close"}         open or close the editor (create or destroy the web view)
-//   {"cmd":"message","body":T[,"source":S]}
+//   {"cmd":"message","body":T[,"source":S][,"mainFrame":false]}
 //                                           the page posted a message: T the posted value as JSON text,
-//                                           S the posting document's address when it is not the page's;
+//                                           S the posting document's address when it is not the page's,
+//                                           mainFrame false when a frame inside the page posted it;
 //                                           delivered as the build's web view does (WebView2's web
 //                                           message, WebKit's "callback" script message)
 //   {"cmd":"navigated","ok":B}              the page's load event (WebView2: the navigation completed with
@@ -25,7 +26,8 @@
 // Events: "hello" (flavour, platform); the web view's, in the order the platform saw the calls: "inject"
 // (script, at: "start" or "end" of the document), "load" (html), "eval" (script), "call" (name, args:
 // any other platform call, Windows' PostMessageA and ShellExecuteW among them); the host's: "edit",
-// "begin", "end" (param, value); "reply" (cmd, and what the command answers) and "error" (text).
+// "begin", "end" (param, value), "restart" (flags); "reply" (cmd, and what the command answers) and
+// "error" (text).
 #include "core/CreatePluginObject.h"
 #include "core/Flavour.h"
 #include "core/TarvikX8VBusCompressor.h"
@@ -122,7 +124,8 @@ private:
       webView.Close();
     else if (kind == "message")
       webView.PageMessage(command.at("body").get<std::string>(),
-                          command.contains("source") ? std::optional(command["source"].get<std::string>()) : std::nullopt);
+                          command.contains("source") ? std::optional(command["source"].get<std::string>()) : std::nullopt,
+                          command.value("mainFrame", true));
     else if (kind == "navigated")
       webView.Navigated(command.value("ok", true));
     else if (kind == "new-window")

@@ -62,14 +62,14 @@ void WebViewSide::Close()
     plugin.CloseWindow();
 }
 
-void WebViewSide::PageMessage(const std::string& bodyJson, const std::optional<std::string>& source)
+void WebViewSide::PageMessage(const std::string& bodyJson, const std::optional<std::string>& source, bool mainFrame)
 {
   wk::WebView* view = platform->webkit.CurrentWebView();
   if (!view)
     return;
   std::optional<wk::FrameInfo> frame;
-  if (source)
-    frame = wk::FrameInfo{true, *source};
+  if (source || !mainFrame)
+    frame = wk::FrameInfo{mainFrame, source.value_or(view->URL())};
   view->DeliverScriptMessage("callback", bodyJson, frame);
 }
 

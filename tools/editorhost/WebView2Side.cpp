@@ -63,7 +63,8 @@ void WebViewSide::Close()
     plugin.CloseWindow();
 }
 
-void WebViewSide::PageMessage(const std::string& bodyJson, const std::optional<std::string>& source)
+// WebView2 tells frames apart by their address alone.
+void WebViewSide::PageMessage(const std::string& bodyJson, const std::optional<std::string>& source, bool)
 {
   if (webview2::CoreWebView2* view = platform->runtime.WebView())
     view->RaiseWebMessageReceived(bodyJson, source ? std::optional<std::string_view>(*source) : std::nullopt);

@@ -25,8 +25,8 @@ public:
   void Open();
   void Close();
   // The page posted a message: bodyJson is the posted value as JSON text, source the posting document's
-  // address when it is not the page's own.
-  void PageMessage(const std::string& bodyJson, const std::optional<std::string>& source);
+  // address when it is not the page's own, mainFrame false when a frame inside the page posted it.
+  void PageMessage(const std::string& bodyJson, const std::optional<std::string>& source, bool mainFrame);
   // The page's load event has passed.
   void Navigated(bool ok);
   // A link or script of the page asks for a new window.

@@ -149,6 +149,20 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       assert.deepEqual(posts(from), []);
     });
 
+    test('a message from a frame inside the page does not reach the plug-in', async () => {
+      const before = (await host.param(5)).normalized;
+      await host.page.evaluate(() => new Promise((resolve) => {
+        const frame = document.createElement('iframe');
+        frame.srcdoc = `<script>(window.chrome?.webview ?? window.webkit?.messageHandlers.callback)
+          .postMessage({ msg: 'SPVFUI', paramIdx: 5, value: 0.25 });<\/script>`;
+        frame.onload = () => resolve(frame.remove());
+        document.body.appendChild(frame);
+      }));
+      await host.settled();
+      assert.ok(host.forwarded.some((m) => !m.mainFrame && m.body.includes('"paramIdx":5')), 'the frame posted nothing');
+      assert.equal((await host.param(5)).normalized, before);
+    });
+
     test('closing and reopening: the new page shows every value and drives the plug-in again', async () => {
       await host.automate(2, 0.6); // attack, changed while the editor is closed
       await host.close();

@@ -42,6 +42,7 @@ export async function startEditorHost(browser, flavour) {
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
 
   const events = []; // every event of the harness, in order
+  const forwarded = []; // every message the page posted: body (JSON text), url and mainFrame of its frame
   const pageErrors = [];
   const requests = [];
   const pending = []; // resolvers of the commands sent, oldest first
@@ -88,8 +89,14 @@ export async function startEditorHost(browser, flavour) {
         return send({ cmd: 'navigated', ok: true });
       }
       if (isReadyReport) pageReadyRuns++;
-      const fromPage = frame === tab.mainFrame() && frame.url() === pageUrl;
-      return send({ cmd: 'message', body, ...(fromPage ? {} : { source: frame.url() }) });
+      const mainFrame = frame === tab.mainFrame();
+      forwarded.push({ body, url: frame.url(), mainFrame });
+      return send({
+        cmd: 'message',
+        body,
+        ...(mainFrame && frame.url() === pageUrl ? {} : { source: frame.url() }),
+        ...(mainFrame ? {} : { mainFrame: false }),
+      });
     });
     await tab.addInitScript({ content: platformScript(platform) });
     return tab;
@@ -154,6 +161,7 @@ export async function startEditorHost(browser, flavour) {
     get platform() { return platform; },
     get page() { return page; },
     events,
+    forwarded,
     pageErrors,
     requests,
     get stderr() { return stderr; },
