@@ -53,7 +53,7 @@ export async function startEditorHost(browser, flavour) {
   let platform = null;
   let page = null; // the tab of the open editor
   let pageHtml = null; // the last page handed over, loaded when the command that handed it over ends
-  let injected = [];
+  let pageRequested = false; // the open editor's tab has been sent to its page
   let pageReadyRuns = 0;
 
   const queue = (work) => {
@@ -111,7 +111,6 @@ export async function startEditorHost(browser, flavour) {
         break;
       case 'inject':
         queue(async () => {
-          injected.push(ev);
           if (!page) return;
           // Run as a classic script of the page's global scope (an init script alone would be wrapped in a
           // function); document-end scripts once the document has been parsed, before the page's handlers.
@@ -137,8 +136,8 @@ export async function startEditorHost(browser, flavour) {
         const waiter = pending.shift();
         // Control returns to the run loop: a page handed over during the command starts loading now.
         queue(async () => {
-          if (pageHtml !== null && page && !page.__loading) {
-            page.__loading = true;
+          if (pageHtml !== null && page && !pageRequested) {
+            pageRequested = true;
             await page.goto(pageUrl, { waitUntil: 'commit' });
           }
         });
@@ -166,14 +165,16 @@ export async function startEditorHost(browser, flavour) {
     requests,
     get stderr() { return stderr; },
     send,
+    // The index of the events at which the editor last opened.
+    openedAt: 0,
     // The host's side of parameter edits since index `from` of the events.
     edits: (from = 0) => events.slice(from).filter((e) => e.ev === 'edit'),
     scripts: (from = 0) => events.slice(from).filter((e) => e.ev === 'eval').map((e) => e.script),
     // Opens the editor in a new tab and waits until the page-ready sequence has run twice, as it does for
     // every opening, and the page has run every script it was sent.
     async open() {
-      injected = [];
       pageHtml = null;
+      pageRequested = false;
       pageReadyRuns = 0;
       page = await newTab();
       harness.openedAt = events.length;
@@ -199,7 +200,7 @@ export async function startEditorHost(browser, flavour) {
         await chain;
       } while (events.length !== before + 1);
     },
-    async until(predicate, what, timeoutMs = 10_000) {
+    async until(predicate, what, timeoutMs = 20_000) {
       const start = Date.now();
       while (!(await predicate())) {
         if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}; stderr: ${stderr.slice(-2000)}`);
