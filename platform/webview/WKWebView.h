@@ -31,7 +31,8 @@
 //   webkit.WebView()->FinishLoading(); // the window's load event: no longer loading
 //   plugin.CloseWindow();
 // A script evaluated while the web view reports loading never reaches the stand-in: the framework drops it.
-// Everything runs on the main thread; nothing here is thread-safe.
+// Everything runs on the main thread; nothing here is thread-safe. The WebKit object must outlive every
+// plug-in that opened an editor on it.
 namespace wk
 {
 

@@ -30,7 +30,8 @@
 //   runtime.WebView()->RaiseWebMessageReceived(R"({"msg":"JSREADY"})"); // the page posted a message
 //   runtime.WebView()->RaiseNavigationCompleted(true);                    // the page finished loading
 //   plugin.CloseWindow();
-// Everything runs on the one UI thread; nothing here is thread-safe.
+// Everything runs on the one UI thread; nothing here is thread-safe. The runtime must outlive every
+// plug-in that opened an editor on it (a plug-in lets go of its web view when it is destroyed).
 namespace webview2
 {
 
