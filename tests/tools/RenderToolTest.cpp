@@ -170,6 +170,32 @@ TEST_F(RenderTool, RendersAFileAndSummarisesWhatItDid)
   EXPECT_NE(run.out.find("real time"), std::string::npos);
 }
 
+// The framework's idle timer ticks once per period of rendered audio: the automatic attack and release
+// act during a render (the settings given are soon replaced), and a render does not depend on how fast
+// the machine runs it.
+TEST_F(RenderTool, AutomaticAttackAndReleaseActOnTheTimerOfTheRenderedAudio)
+{
+  const auto in = WriteSine("in.wav", 2, 44100, 1.0, 0.0);
+  const std::vector<std::string> settings = {"--set", "threshold=-30", "--set", "attack=30ms", "--set",
+                                             "release=1.2s"};
+  auto args = [&](const char* out, const char* autoAttRel)
+  {
+    std::vector<std::string> a = {in.string(), (dir / out).string()};
+    a.insert(a.end(), settings.begin(), settings.end());
+    a.insert(a.end(), {"--set", std::string("auto Att/Rel=") + autoAttRel});
+    return a;
+  };
+  for (const auto& [out, autoAttRel] : {std::pair{"first.wav", "on"}, {"second.wav", "on"}, {"fixed.wav", "off"}})
+  {
+    const ToolRun run = Tool(args(out, autoAttRel));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  SF_INFO info;
+  const auto first = ReadAll(dir / "first.wav", info);
+  EXPECT_EQ(ReadAll(dir / "second.wav", info), first);
+  EXPECT_NE(ReadAll(dir / "fixed.wav", info), first);
+}
+
 TEST_F(RenderTool, MonoFilesAndIntegerFormatsKeepTheirFormat)
 {
   const auto in = WriteSine("mono.aiff", 1, 48000, 0.5, -12.0, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
