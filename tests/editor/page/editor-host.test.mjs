@@ -91,6 +91,16 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       assert.ok(!host.scripts(from).some((s) => s.startsWith('SPVFD(4,')), host.scripts(from).join('\n'));
     });
 
+    test('the host\'s automation moves the page\'s control on the next idle tick', async () => {
+      await host.automate(19, 0.8); // dry/wet 80 %
+      await host.settled();
+      close(await host.page.evaluate(() => GetControlByParamId(19)[0].getValue()), 0.37, 'before the tick', 5e-7);
+      await host.idle(1);
+      await host.settled();
+      close(await host.page.evaluate(() => GetControlByParamId(19)[0].getValue()), 0.8, 'after the tick', 5e-7);
+      assert.equal(await host.page.evaluate(() => document.getElementById('dry-wet').value), '80');
+    });
+
     test('a loud signal moves the needle after idle ticks; in silence it falls back', async () => {
       const rest = await needle(host.page);
       assert.equal(rest.value, 0);
