@@ -91,8 +91,11 @@ public:
   // that is not a readable preset of this plug-in.
   void LoadUserPreset(std::string_view name);
   // Main thread. Saves the current state as the user preset file of that name (a refused name does
-  // nothing), then lists the presets again.
+  // nothing), then lists the presets again and sends the names to the page, whether or not the file
+  // could be written.
   void SaveUserPreset(std::string_view name);
+  // Main thread. The user preset names of the last scan to the page, as a JSON array of strings.
+  void SendUserPresetNames();
   // A state document that the state reader takes as this plug-in's own.
   bool IsStateDocument(const iplug::IByteChunk& chunk, int startPos) const override;
 

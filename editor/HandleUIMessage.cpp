@@ -1,4 +1,5 @@
 #include "core/TarvikX8VBusCompressor.h"
+#include "editor/MessageTags.h"
 #include "editor/Preferences.h"
 #include "platform/iplug/IPlugConstants.h"
 
@@ -13,13 +14,6 @@
 
 namespace
 {
-
-// Tags of the page's tagged messages.
-constexpr int kTagFactoryPreset = 100;
-constexpr int kTagLoadUserPreset = 101;
-constexpr int kTagSaveUserPreset = 102;
-constexpr int kTagPreferences = 999;
-constexpr int kTagResize = -99;
 
 // The payload's text: its bytes up to the first NUL or to its size, whichever comes first, and never
 // beyond (the decoded buffer need not end with a NUL).
@@ -73,26 +67,27 @@ bool TarvikX8VBusCompressor::HandleUIMessage(int msgTag, int, int dataSize, cons
   {
     switch (msgTag)
     {
-    case kTagFactoryPreset:
+    case kMsgTagFactoryPreset:
       // The slot's stored state follows the last loaded user preset, so "Empty" always means the
-      // defaults, never the slot.
+      // defaults, never the slot. The page learns the values as after any preset recall.
       if (text == "Empty")
       {
         DefaultParamValues();
         ApplyEveryParam(iplug::kSourceRecall);
+        SendParamValuesToPage();
       }
       else
       {
         RestorePresetByName(text);
       }
       break;
-    case kTagLoadUserPreset:
+    case kMsgTagLoadUserPreset:
       LoadUserPreset(text);
       break;
-    case kTagSaveUserPreset:
+    case kMsgTagSaveUserPreset:
       SaveUserPreset(text);
       break;
-    case kTagPreferences:
+    case kMsgTagPreferences:
     {
       const nlohmann::json doc = nlohmann::json::parse(text);
       const nlohmann::json& dark = doc.at("dark");
@@ -102,7 +97,7 @@ bool TarvikX8VBusCompressor::HandleUIMessage(int msgTag, int, int dataSize, cons
       SavePreferences(darkMode);
       break;
     }
-    case kTagResize:
+    case kMsgTagResize:
     {
       const nlohmann::json doc = nlohmann::json::parse(text);
       int64_t width = 0;

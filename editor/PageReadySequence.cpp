@@ -23,15 +23,21 @@ void TarvikX8VBusCompressor::OnWebContentLoaded()
 }
 
 // The information goes out before the preset names: the page builds its preset list from the factory
-// presets of the information it received last.
+// presets of the information it received last. The folder is listed afresh each time, so presets saved
+// by another instance since the last opening show up.
 void TarvikX8VBusCompressor::OnEditorOpened()
 {
-  for (int i = 0; i < NParams(); ++i)
-    PostParameterValueToPage(i, iplug::NormalizedValue(*ParamAt(i)), true);
+  SendParamValuesToPage();
 
   const std::string info = tarvik::DumpJsonText(tarvik::MakePluginInfoDocument(*this, darkMode));
   PostArbitraryMessageToPage(kMsgTagPluginInfo, static_cast<int>(info.size()), info.data());
 
+  ScanUserPresets();
+  SendUserPresetNames();
+}
+
+void TarvikX8VBusCompressor::SendUserPresetNames()
+{
   const std::string names = tarvik::DumpJsonText(nlohmann::json(userPresetNames));
   PostArbitraryMessageToPage(kMsgTagUserPresets, static_cast<int>(names.size()), names.data());
 }

@@ -42,6 +42,7 @@ void TarvikX8VBusCompressor::SaveUserPreset(std::string_view name)
     WritePresetFile(path.c_str());
   }
   ScanUserPresets();
+  SendUserPresetNames();
 }
 
 bool TarvikX8VBusCompressor::IsStateDocument(const iplug::IByteChunk& chunk, int startPos) const

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+// Main thread, every call: the description, and the host or test that reads it back.
 class AAX_CComponentDescriptor : public AAX_IComponentDescriptor
 {
 public:
@@ -52,6 +53,7 @@ private:
   std::map<AAX_EProperty, int64_t> properties;
 };
 
+// Main thread, every call.
 class AAX_CEffectDescriptor : public AAX_IEffectDescriptor
 {
 public:
@@ -78,6 +80,7 @@ private:
   AAX_CreateEffectGUIProc createGUI = nullptr;
 };
 
+// Main thread, every call.
 class AAX_CEffectCollection : public AAX_ICollection
 {
 public:

@@ -7,6 +7,7 @@ class AAX_CEffectParameters;
 class AAX_CEffectGUI
 {
 public:
+  // Main thread: the host creates and deletes its GUI objects there.
   AAX_CEffectGUI();
   AAX_CEffectGUI(const AAX_CEffectGUI&) = delete;
   AAX_CEffectGUI& operator=(const AAX_CEffectGUI&) = delete;
@@ -14,8 +15,10 @@ public:
 
   // Main thread: the instance this GUI belongs to.
   virtual void Initialize(AAX_CEffectParameters* parameters) { effectParameters = parameters; }
+  // Main thread.
   AAX_CEffectParameters* EffectParameters() const { return effectParameters; }
 
+  // Any thread. How many GUI objects exist in the process.
   static int LiveCount();
 
 private:

@@ -10,6 +10,7 @@ class AAX_CEffectParameters
 public:
   static constexpr const char* kMasterBypassName = "Master Bypass";
 
+  // Main thread: the host creates and deletes its parameters objects there.
   AAX_CEffectParameters();
   AAX_CEffectParameters(const AAX_CEffectParameters&) = delete;
   AAX_CEffectParameters& operator=(const AAX_CEffectParameters&) = delete;
@@ -19,7 +20,8 @@ public:
   void SetMasterBypass(bool on) { masterBypass.store(on, std::memory_order_relaxed); }
   bool MasterBypass() const { return masterBypass.load(std::memory_order_relaxed); }
 
-  // How many parameters objects exist in the process: a module may not be unloaded while any does.
+  // Any thread. How many parameters objects exist in the process: a module may not be unloaded while
+  // any does.
   static int LiveCount();
 
 private:

@@ -8,17 +8,20 @@ class AAX_IHostServices
 {
 public:
   virtual ~AAX_IHostServices() = default;
+  // Any thread: wherever the failed assertion was.
   virtual AAX_Result HandleAssertFailure(const char* file, int32_t line, const char* note) = 0;
 };
 
 // The module's view of the host services: set when the host starts the module, cleared when it shuts
-// it down. Any thread.
+// it down.
 class AAX_CHostServices
 {
 public:
+  // Main thread (the module's start and shutdown).
   static void Set(AAX_IHostServices* services);
+  // Any thread.
   static AAX_IHostServices* Get();
-  // Passes the failure to the host's services, when there are any.
+  // Any thread. Passes the failure to the host's services, when there are any.
   static void HandleAssertFailure(const char* file, int32_t line, const char* note);
 };
 

@@ -10,7 +10,7 @@ class AAX_CEffectParameters;
 class AAX_CEffectGUI;
 
 // The creation procedures a descriptor carries: the host calls them to create an instance's
-// parameters object and its GUI object, and deletes what they return.
+// parameters object and its GUI object, and deletes what they return. Main thread.
 using AAX_CreateEffectParametersProc = AAX_CEffectParameters* (*)();
 using AAX_CreateEffectGUIProc = AAX_CEffectGUI* (*)();
 
@@ -19,6 +19,7 @@ class AAX_IComponentDescriptor
 {
 public:
   virtual ~AAX_IComponentDescriptor() = default;
+  // Main thread, every call: the module describes itself while the host registers it.
   virtual AAX_Result AddAudioIn(AAX_EStemFormat format) = 0;
   virtual AAX_Result AddAudioOut(AAX_EStemFormat format) = 0;
   virtual AAX_Result AddAuxOutputStem(AAX_EStemFormat format, const char* name) = 0;
@@ -32,6 +33,7 @@ class AAX_IEffectDescriptor
 {
 public:
   virtual ~AAX_IEffectDescriptor() = default;
+  // Main thread, every call (the description).
   // A new component owned by this descriptor, or nullptr; it counts once AddComponent accepts it.
   virtual AAX_IComponentDescriptor* NewComponentDescriptor() = 0;
   virtual AAX_Result AddComponent(AAX_IComponentDescriptor* component) = 0;
@@ -46,6 +48,7 @@ class AAX_ICollection
 {
 public:
   virtual ~AAX_ICollection() = default;
+  // Main thread, every call (the description).
   // A new descriptor owned by this collection, or nullptr; it counts once AddEffect accepts it.
   virtual AAX_IEffectDescriptor* NewDescriptor() = 0;
   virtual AAX_Result AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor) = 0;

@@ -11,11 +11,12 @@ namespace iplug
 class AAX_CEffectGUI_IPLUG : public AAX_CEffectGUI
 {
 public:
-  // The GUI creation procedure of every AAX effect built on the framework.
+  // Main thread. The GUI creation procedure of every AAX effect built on the framework.
   static AAX_CEffectGUI* Create();
 
+  // Main thread.
   void Initialize(AAX_CEffectParameters* parameters) override;
-  // The plug-in object's editor, or nullptr before Initialize or for a foreign parameters object.
+  // Main thread. The plug-in object's editor, or nullptr before Initialize or for a foreign parameters object.
   IEditorDelegate* Editor() const { return editor; }
 
 private:

@@ -7,7 +7,7 @@
 namespace iplug
 {
 
-// The stem format of a bus with that many channels; AAX_eStemFormat_None for a count outside 1 to 16
+// Any thread. The stem format of a bus with that many channels; AAX_eStemFormat_None for a count outside 1 to 16
 // or one that has no format.
 AAX_EStemFormat StemFormatForChannelCount(int channels);
 

@@ -24,12 +24,13 @@ public:
   // calls OnRestoreState. Returns ReadState's result, which the host does not use.
   int UnserializeState(const IByteChunk& chunk, int startPos);
 
-  // The host's parameter thread: the AAX master bypass ("Master Bypass") sets the framework's bypass
+  // Any thread (the host's parameter thread): the AAX master bypass ("Master Bypass") sets the framework's bypass
   // state; it is not one of the plug-in's parameters and never reaches HandleParamChange.
   static constexpr const char* kMasterBypassName = "Master Bypass";
   void HostSetMasterBypass(bool bypassed) { SetBypassed(bypassed); }
 
 protected:
+  // Any thread.
   bool OnAudioThread() const override { return IsAudioThread(); }
 };
 

@@ -89,6 +89,12 @@ void IPluginBase::ApplyEveryParam(int source)
   }
 }
 
+void IPluginBase::SendParamValuesToPage()
+{
+  for (int i = 0; i < NParams(); ++i)
+    PostParameterValueToPage(i, NormalizedValue(*params[static_cast<std::size_t>(i)]), true);
+}
+
 void IPluginBase::AddFactoryPreset(const char* name, int count)
 {
   for (int n = 0; n < count; ++n)
@@ -132,6 +138,7 @@ bool IPluginBase::RestorePreset(int presetIdx)
   if (ReadState(preset->state, 0) < 1)
     return false;
   currentPresetIdx = presetIdx;
+  SendParamValuesToPage();
   return true;
 }
 

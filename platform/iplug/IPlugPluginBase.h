@@ -5,6 +5,8 @@
 #include "platform/iplug/IPlugConfig.h"
 #include "platform/iplug/WebViewEditorDelegate.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,8 @@ public:
 
   // HandleParamChange and OnParamChangeUI for every parameter in index order.
   void ApplyEveryParam(int source);
+  // Main thread. Every parameter's normalized value to the page, in index order.
+  void SendParamValuesToPage();
 
   // Main thread. Every parameter takes its default value; no hook runs and the host is not told.
   void DefaultParamValues();
@@ -76,6 +80,8 @@ public:
   // preset's name, when it has one), which is then restored. 0, and nothing changes, for anything but a
   // preset file of this plug-in whose state the plug-in reads as its own.
   int ReadPresetFile(const char* path);
+  // Main thread. ReadPresetFile on the bytes of a file already read; the same answers.
+  int ReadPresetBytes(const uint8_t* data, std::size_t size);
   // Any thread. Whether the chunk holds at startPos a state that ReadState reads as the plug-in's own,
   // rather than one it could only guess at. The framework's answer: always.
   virtual bool IsStateDocument(const IByteChunk& chunk, int startPos) const;
@@ -84,7 +90,8 @@ protected:
   // For each of count presets: takes the first unused slot, names it (or "Empty"), stores WriteState's
   // output.
   void AddFactoryPreset(const char* name = nullptr, int count = 1);
-  // Restores a preset slot through ReadState; false for an unused or unknown slot or a failed read.
+  // Main thread. Restores a preset slot through ReadState, makes it the current one and sends every value
+  // to the page; false, with nothing sent, for an unused or unknown slot or a failed read.
   bool RestorePreset(int presetIdx);
 
 private:

@@ -136,15 +136,22 @@ int IPluginBase::ReadPresetFile(const char* path)
   const tarvik::os::FileContent file = tarvik::os::ReadRegularFile(path, kMaxPresetFileBytes);
   if (!file.ok)
     return 0;
+  return ReadPresetBytes(file.bytes.data(), file.bytes.size());
+}
+
+int IPluginBase::ReadPresetBytes(const uint8_t* data, std::size_t size)
+{
+  if (size > kMaxPresetFileBytes)
+    return 0;
   const std::optional<PresetFileContent> content =
-      ParsePresetFileBytes(file.bytes.data(), file.bytes.size(), pluginConfig.uniqueID, NParams());
+      ParsePresetFileBytes(data, size, pluginConfig.uniqueID, NParams());
   if (!content)
     return 0;
 
   if (content->chunkForm)
   {
     IByteChunk chunk;
-    chunk.PutBytes(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    chunk.PutBytes(data, static_cast<int>(size));
     // A state the plug-in cannot read as its own is refused whole: the binary fallback would take the
     // damaged text for parameter values.
     if (content->stateStart >= 0 && !IsStateDocument(chunk, content->stateStart))

@@ -3,6 +3,7 @@
 #include "platform/aax/AAX_CEffectCollection.h"
 #include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_HostServices.h"
+#include "tests/core/RecordingAaxHostServices.h"
 #include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@
 
 namespace
 {
-
-// The host's services as a test sees them: every assertion the module reports.
-struct RecordingHostServices : AAX_IHostServices
-{
-  AAX_Result HandleAssertFailure(const char*, int32_t, const char* note) override
-  {
-    notes.emplace_back(note);
-    return AAX_SUCCESS;
-  }
-  std::vector<std::string> notes;
-};
 
 // Installs the recording services for one test and removes them again.
 class AaxDescription : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/aax/AAX_Exports.h"
 #include "platform/aax/AAX_HostServices.h"
+#include "tests/core/RecordingAaxHostServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 
 namespace
 {
-
-struct RecordingHostServices : AAX_IHostServices
-{
-  AAX_Result HandleAssertFailure(const char*, int32_t, const char* note) override
-  {
-    notes.emplace_back(note);
-    return AAX_SUCCESS;
-  }
-  std::vector<std::string> notes;
-};
 
 class LoadedModule
 {

@@ -1,10 +1,17 @@
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
+#include "editor/MessageTags.h"
+#include "tests/editor/RecordingWebView.h"
+#include "tests/editor/TaggedScript.h"
 #include "tests/editor/UserDataFixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,12 +45,12 @@ TEST_F(TaggedMessages, ThePayloadIsReadToItsFirstNulOrItsSizeAndNeverBeyond)
   // "{"dark":"2"}" is 12 bytes: a multiple of three, so the decoded buffer has no zero byte after it.
   // The bytes after the size must not be read: here they would turn 2 into 21.
   const std::string buffer = R"({"dark":"2"})" + std::string("1\"}");
-  EXPECT_TRUE(plugin->HandleUIMessage(999, -1, 12, buffer.data()));
+  EXPECT_TRUE(plugin->HandleUIMessage(kMsgTagPreferences, -1, 12, buffer.data()));
   EXPECT_EQ(plugin->DarkMode(), 2);
-  EXPECT_TRUE(Send(*plugin, 999, std::string(R"({"dark":"1"})") + std::string(2, '\0')));
+  EXPECT_TRUE(Send(*plugin, kMsgTagPreferences, std::string(R"({"dark":"1"})") + std::string(2, '\0')));
   EXPECT_EQ(plugin->DarkMode(), 1);
-  EXPECT_TRUE(plugin->HandleUIMessage(999, -1, 0, nullptr));
-  EXPECT_TRUE(plugin->HandleUIMessage(999, -1, -5, buffer.data()));
+  EXPECT_TRUE(plugin->HandleUIMessage(kMsgTagPreferences, -1, 0, nullptr));
+  EXPECT_TRUE(plugin->HandleUIMessage(kMsgTagPreferences, -1, -5, buffer.data()));
   EXPECT_EQ(plugin->DarkMode(), 1);
 }
 
@@ -66,9 +73,9 @@ TEST_F(TaggedMessages, PreferencesTakeTheLeadingNumberOfTheDarkString)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.payload);
-    Send(*plugin, 999, R"({"dark":"5"})");
+    Send(*plugin, kMsgTagPreferences, R"({"dark":"5"})");
     ASSERT_EQ(plugin->DarkMode(), 5);
-    EXPECT_TRUE(Send(*plugin, 999, c.payload));
+    EXPECT_TRUE(Send(*plugin, kMsgTagPreferences, c.payload));
     const int expected = c.stored == -100 ? 5 : c.stored;
     EXPECT_EQ(plugin->DarkMode(), expected);
     EXPECT_EQ(ReadFile(PluginFolder() / "preferences.json"), "{\"dark\":" + std::to_string(expected) + "}");
@@ -103,7 +110,7 @@ TEST_F(TaggedMessages, ResizeRequestsAreTruncatedClampedAndReachTheHostAsTheForm
   std::pair<int, int> recorded{800, 600};
   for (const Case& c : cases)
   {
-    EXPECT_TRUE(Send(*plugin, -99, c.payload)) << c.payload;
+    EXPECT_TRUE(Send(*plugin, kMsgTagResize, c.payload)) << c.payload;
     if (c.width == 0)
       continue;
     const std::pair<int, int> size{c.width, c.height};
@@ -122,23 +129,23 @@ TEST_F(TaggedMessages, FactoryPresetEmptyAlwaysMeansTheDefaults)
   auto plugin = MakePlugin();
   // A user preset named "Warm" takes the factory slot.
   iplug::SetParamValue(*plugin->ParamAt(kThreshold), -30);
-  Send(*plugin, 102, "Warm");
+  Send(*plugin, kMsgTagSaveUserPreset, "Warm");
   ASSERT_TRUE(std::filesystem::exists(PluginFolder() / "Warm.fxp"));
   std::string file = ReadFile(PluginFolder() / "Warm.fxp");
   file.replace(28, 5, std::string("Warm\0", 5));
   WriteFile(PluginFolder() / "Warm.fxp", file);
   iplug::SetParamValue(*plugin->ParamAt(kThreshold), -10);
-  Send(*plugin, 101, "Warm");
+  Send(*plugin, kMsgTagLoadUserPreset, "Warm");
   ASSERT_EQ(plugin->PresetAt(0)->name, "Warm");
   ASSERT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
 
-  Send(*plugin, 100, "Empty ");  // not "Empty": by name, and no preset has that name
-  Send(*plugin, 100, "empty");
+  Send(*plugin, kMsgTagFactoryPreset, "Empty ");  // not "Empty": by name, and no preset has that name
+  Send(*plugin, kMsgTagFactoryPreset, "empty");
   EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
-  Send(*plugin, 100, "Empty");
+  Send(*plugin, kMsgTagFactoryPreset, "Empty");
   for (int i = 0; i < plugin->NParams(); ++i)
     EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(i)), plugin->ParamAt(i)->Default()) << i;
-  Send(*plugin, 100, "Warm");  // the slot now called "Warm" holds the loaded state
+  Send(*plugin, kMsgTagFactoryPreset, "Warm");  // the slot now called "Warm" holds the loaded state
   EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30);
 }
 
@@ -146,20 +153,124 @@ TEST_F(TaggedMessages, UserPresetsByNameWithTheEmptyNameAllowedAndEscapesRefused
 {
   auto plugin = MakePlugin();
   iplug::SetParamValue(*plugin->ParamAt(kMakeup), 12);
-  EXPECT_TRUE(Send(*plugin, 102, ""));
+  EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, ""));
   EXPECT_TRUE(std::filesystem::exists(PluginFolder() / ".fxp"));
   EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{""});
-  EXPECT_TRUE(Send(*plugin, 102, ""));  // saved again under the same name: listed once
+  EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, ""));  // saved again under the same name: listed once
   EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{""});
 
   iplug::SetParamValue(*plugin->ParamAt(kMakeup), 0);
-  EXPECT_TRUE(Send(*plugin, 101, ""));
+  EXPECT_TRUE(Send(*plugin, kMsgTagLoadUserPreset, ""));
   EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kMakeup)), 12);
 
-  EXPECT_TRUE(Send(*plugin, 102, "../x"));
-  EXPECT_TRUE(Send(*plugin, 102, "a\\b"));
+  EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, "../x"));
+  EXPECT_TRUE(Send(*plugin, kMsgTagSaveUserPreset, "a\\b"));
   EXPECT_FALSE(std::filesystem::exists(userFolder / "x.fxp"));
   EXPECT_EQ(FolderNames(), std::vector<std::string>{".fxp"});
+}
+
+// What the page holds after a message: the scripts it received, with an open page that is ready.
+struct OpenPage
+{
+  explicit OpenPage(TarvikX8VBusCompressor& plugin)
+  {
+    plugin.AttachWebView(&view);
+    plugin.SetPageReady();
+  }
+  std::vector<std::string> Take() { return std::exchange(view.scripts, {}); }
+  RecordingWebView view;
+};
+
+// "SPVFD" for every parameter's current value, in index order.
+std::vector<std::string> CurrentValueScripts(const TarvikX8VBusCompressor& plugin)
+{
+  std::vector<std::string> scripts;
+  for (int i = 0; i < plugin.NParams(); ++i)
+  {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.6f", iplug::NormalizedValue(*plugin.ParamAt(i)));
+    scripts.push_back("SPVFD(" + std::to_string(i) + ", " + value + ")");
+  }
+  return scripts;
+}
+
+std::vector<std::string> SortedNames(const std::string& jsonArray)
+{
+  auto names = nlohmann::json::parse(jsonArray).get<std::vector<std::string>>();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TaggedMessages, ASaveSendsThePresetNamesOfAFreshScanEvenWhenTheWriteFails)
+{
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  WriteFile(PluginFolder() / "From another instance.fxp", "x");
+  OpenPage page(*plugin);
+
+  Send(*plugin, kMsgTagSaveUserPreset, "Mine");
+  std::vector<std::string> scripts = page.Take();
+  ASSERT_EQ(scripts.size(), 1u);
+  std::optional<TaggedScript> names = ParseTaggedScript(scripts[0]);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->tag, kMsgTagUserPresets);
+  EXPECT_EQ(SortedNames(names->payload), (std::vector<std::string>{"From another instance", "Mine"}));
+
+  testing::internal::CaptureStdout();
+  {
+    TinyFileSizeLimit fullDisk(64);
+    Send(*plugin, kMsgTagSaveUserPreset, "Second");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error " + std::to_string(EFBIG) + " \n");
+  scripts = page.Take();
+  ASSERT_EQ(scripts.size(), 1u);
+  names = ParseTaggedScript(scripts[0]);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->tag, kMsgTagUserPresets);
+  EXPECT_EQ(SortedNames(names->payload), (std::vector<std::string>{"From another instance", "Mine"}));
+
+  Send(*plugin, kMsgTagSaveUserPreset, "../Escaped");
+  EXPECT_TRUE(page.Take().empty());
+}
+
+// Every restore that changes the values tells the page all of them, once, in index order; a request that
+// restores nothing sends nothing.
+TEST_F(TaggedMessages, EveryRestoreSendsEveryValueToThePage)
+{
+  auto plugin = MakePlugin();
+  iplug::SetParamValue(*plugin->ParamAt(kThreshold), -30);
+  iplug::SetParamValue(*plugin->ParamAt(kRatio), 2);
+  Send(*plugin, kMsgTagSaveUserPreset, "Warm");
+  std::string file = ReadFile(PluginFolder() / "Warm.fxp");
+  file.replace(28, 5, std::string("Warm\0", 5));
+  WriteFile(PluginFolder() / "Warm.fxp", file);
+  OpenPage page(*plugin);
+
+  Send(*plugin, kMsgTagFactoryPreset, "Empty");
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), 0.0);
+  const std::vector<std::string> defaults = CurrentValueScripts(*plugin);
+  EXPECT_EQ(defaults[kThreshold], "SPVFD(0, 1.000000)");
+  EXPECT_EQ(page.Take(), defaults);
+
+  Send(*plugin, kMsgTagLoadUserPreset, "Warm");
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30.0);
+  const std::vector<std::string> loaded = CurrentValueScripts(*plugin);
+  EXPECT_EQ(loaded[kThreshold], "SPVFD(0, 0.400000)");
+  EXPECT_EQ(loaded[kRatio], "SPVFD(1, 1.000000)");
+  EXPECT_EQ(page.Take(), loaded);
+
+  Send(*plugin, kMsgTagFactoryPreset, "Empty");
+  page.Take();
+  Send(*plugin, kMsgTagFactoryPreset, "Warm"); // the slot renamed by the loaded file
+  EXPECT_EQ(page.Take(), loaded);
+
+  for (const auto& [tag, name] : {std::pair{kMsgTagFactoryPreset, "Empty "}, std::pair{kMsgTagFactoryPreset, ""},
+                                  std::pair{kMsgTagLoadUserPreset, "Missing"},
+                                  std::pair{kMsgTagLoadUserPreset, "../Warm"}})
+  {
+    Send(*plugin, tag, name);
+    EXPECT_TRUE(page.Take().empty()) << tag << " " << name;
+  }
 }
 
 TEST_F(TaggedMessages, AnUnknownTagChangesNothing)
@@ -167,7 +278,7 @@ TEST_F(TaggedMessages, AnUnknownTagChangesNothing)
   auto plugin = MakePlugin();
   const double before = iplug::ParamValue(*plugin->ParamAt(kThreshold));
   EXPECT_TRUE(Send(*plugin, 12345, "Empty"));
-  EXPECT_TRUE(Send(*plugin, 200, "[]"));
+  EXPECT_TRUE(Send(*plugin, kMsgTagUserPresets, "[]"));
   EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), before);
   EXPECT_EQ(plugin->DarkMode(), 0);
 }

@@ -1,14 +1,17 @@
 #include "DecimalCommaLocale.h"
 #include "RecordingWebView.h"
 #include "TaggedScript.h"
+#include "UserDataFixture.h"
 
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
+#include "editor/MessageTags.h"
 #include "editor/PageMessageDispatch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +84,9 @@ struct Editor
   RecordingWebView view;
 };
 
+// Each page-ready report lists the preset folder: every test has a user folder of its own.
+using PageReadySequence = UserDataFixture;
+
 // One page-ready sequence: the list, every value, the information, the user preset names.
 struct Sequence
 {
@@ -99,15 +105,15 @@ Sequence TakeSequence(const std::vector<std::string>& scripts, std::size_t& at)
     EXPECT_TRUE(t && t->tag == tag) << "expected a tagged script " << tag << " at " << at - 1;
     return t.value_or(TaggedScript{});
   };
-  s.paramList = tagged(-1);
+  s.paramList = tagged(kMsgTagParamList);
   for (int i = 0; i < kNumParams && at < scripts.size(); ++i)
     s.values.push_back(scripts[at++]);
-  s.info = tagged(-2);
-  s.presets = tagged(200);
+  s.info = tagged(kMsgTagPluginInfo);
+  s.presets = tagged(kMsgTagUserPresets);
   return s;
 }
 
-TEST(PageReadySequence, SendsTheListThenEveryValueThenTheInformationThenThePresetNames)
+TEST_F(PageReadySequence, SendsTheListThenEveryValueThenTheInformationThenThePresetNames)
 {
   Editor e;
   e.PageReady();
@@ -125,7 +131,7 @@ TEST(PageReadySequence, SendsTheListThenEveryValueThenTheInformationThenThePrese
   EXPECT_TRUE(e.plugin->PageReady());
 }
 
-TEST(PageReadySequence, EveryReadyReportRunsTheWholeSequenceAgainWithCurrentValues)
+TEST_F(PageReadySequence, EveryReadyReportRunsTheWholeSequenceAgainWithCurrentValues)
 {
   Editor e;
   e.PageReady();
@@ -145,8 +151,46 @@ TEST(PageReadySequence, EveryReadyReportRunsTheWholeSequenceAgainWithCurrentValu
   EXPECT_EQ(second.values, values);
 }
 
+// A web view that notes, for each script, whether the plug-in's folder existed when the script arrived.
+struct FolderWatchingWebView : RecordingWebView
+{
+  void ExecuteScript(const std::string& script) override
+  {
+    RecordingWebView::ExecuteScript(script);
+    folderExisted.push_back(std::filesystem::exists(folder));
+  }
+  std::filesystem::path folder;
+  std::vector<bool> folderExisted;
+};
+
+// The folder is listed on every report, after the information and before the names go out: the scan
+// makes a missing folder, and a preset saved in between (by another instance) is in the second list.
+TEST_F(PageReadySequence, EveryReportListsThePresetFolderBetweenTheInformationAndTheNames)
+{
+  std::unique_ptr<TarvikX8VBusCompressor> plugin{CreatePluginObject({})};
+  FolderWatchingWebView view;
+  view.folder = PluginFolder();
+  plugin->AttachWebView(&view);
+  std::filesystem::remove_all(PluginFolder()); // made by the construction; gone since
+
+  tarvik::DispatchPageMessage(*plugin, R"({"msg":"JSREADY"})");
+  std::vector<bool> expected(view.scripts.size(), false);
+  expected.back() = true;
+  EXPECT_EQ(view.folderExisted, expected);
+
+  WriteFile(PluginFolder() / "Saved elsewhere.fxp", "x");
+  tarvik::DispatchPageMessage(*plugin, R"({"msg":"JSREADY"})");
+  std::size_t at = 0;
+  const Sequence first = TakeSequence(view.scripts, at);
+  const Sequence second = TakeSequence(view.scripts, at);
+  EXPECT_EQ(at, view.scripts.size());
+  EXPECT_EQ(first.presets.payload, "[]");
+  EXPECT_EQ(second.presets.payload, R"(["Saved elsewhere"])");
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Saved elsewhere"});
+}
+
 // The parameter list, the values and the information carry '.' whatever the host's locale.
-TEST(PageReadySequence, DocumentsAndValuesAreTheSameUnderADecimalCommaLocale)
+TEST_F(PageReadySequence, DocumentsAndValuesAreTheSameUnderADecimalCommaLocale)
 {
   DecimalCommaLocale locale;
   TARVIK_REQUIRE_DECIMAL_COMMA(locale);
@@ -158,7 +202,7 @@ TEST(PageReadySequence, DocumentsAndValuesAreTheSameUnderADecimalCommaLocale)
   EXPECT_EQ(s.values, DefaultValueScripts());
 }
 
-TEST(PageReadySequence, ATrackNameThatIsNotUtf8StillSendsTheInformationWithTheBadBytesReplaced)
+TEST_F(PageReadySequence, ATrackNameThatIsNotUtf8StillSendsTheInformationWithTheBadBytesReplaced)
 {
   Editor e;
   e.plugin->SetTrackName("Bass \xC3\xA9 \xFF\xC3");
@@ -171,10 +215,10 @@ TEST(PageReadySequence, ATrackNameThatIsNotUtf8StillSendsTheInformationWithTheBa
 
 // Scripts sent before the first ready report: the Windows builds evaluate them at once when a web view
 // exists; the macOS build holds them until the parameter list has gone out.
-TEST(PageReadySequence, ScriptsHeldBeforeTheFirstReportFollowTheParameterListOnMacOS)
+TEST_F(PageReadySequence, ScriptsHeldBeforeTheFirstReportFollowTheParameterListOnMacOS)
 {
   Editor e;
-  e.plugin->PostControlValueToPage(3, 6.0);
+  e.plugin->PostControlValueToPage(kCtrlTagGainReduction, 6.0);
   e.PageReady();
   ASSERT_GE(e.view.scripts.size(), 3u);
   const std::size_t meter = kQueues ? 1 : 0;
@@ -183,7 +227,7 @@ TEST(PageReadySequence, ScriptsHeldBeforeTheFirstReportFollowTheParameterListOnM
   EXPECT_EQ(e.view.scripts[2], "SPVFD(0, 1.000000)");
 }
 
-TEST(PageReadySequence, APageChangeReachesTheParameterAndItsHook)
+TEST_F(PageReadySequence, APageChangeReachesTheParameterAndItsHook)
 {
   Editor e;
   tarvik::DispatchPageMessage(*e.plugin, R"({"msg":"SPVFUI","paramIdx":11,"value":0.5})");

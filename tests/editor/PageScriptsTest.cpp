@@ -4,6 +4,7 @@
 
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
+#include "editor/MessageTags.h"
 #include "platform/iplug/IPlugText.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ void ExpectEveryFormat(OpenEditor& e)
   p.PostControlValueToPage(3, 6.020599913279624);
   p.PostControlValueToPage(3, -0.0000004);
   const char hello[] = "Hello, World!";
-  p.PostArbitraryMessageToPage(-2, 13, hello);
-  p.PostArbitraryMessageToPage(200, 0, nullptr);
+  p.PostArbitraryMessageToPage(kMsgTagPluginInfo, 13, hello);
+  p.PostArbitraryMessageToPage(kMsgTagUserPresets, 0, nullptr);
   p.PostArbitraryMessageToPage(5, 1, "a");
   p.PostControlMessageToPage(7, -1, 2, "ab");
   p.PostMidiMessageToPage(iplug::IMidiMsg{0, 144, 60, 127});

@@ -1,12 +1,13 @@
 #include "engine/AttackReleaseAnalyser.h"
 
+#include "tests/support/BlockSplits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -66,22 +67,18 @@ void FeedMono(AttackReleaseAnalyser& analyser, const std::vector<double>& signal
 void FeedInRandomBlocks(AttackReleaseAnalyser& analyser, const std::vector<std::vector<double>>& channels,
                         unsigned seed)
 {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> blockSize(0, 9);
-  const std::size_t frames = channels[0].size();
-  std::size_t start = 0;
-  while (start < frames)
-  {
-    const std::size_t size =
-        std::min<std::size_t>(static_cast<std::size_t>(blockSize(random)), frames - start);
-    std::vector<const double*> pointers;
-    for (const auto& channel : channels)
-    {
-      pointers.push_back(channel.data() + start);
-    }
-    analyser.Feed(pointers.data(), static_cast<int>(pointers.size()), static_cast<int>(size));
-    start += size;
-  }
+  tarvik::test::ForEachRandomBlock(
+      channels[0].size(), seed,
+      [&](std::size_t start, std::size_t size)
+      {
+        std::vector<const double*> pointers;
+        for (const auto& channel : channels)
+        {
+          pointers.push_back(channel.data() + start);
+        }
+        analyser.Feed(pointers.data(), static_cast<int>(pointers.size()), static_cast<int>(size));
+      },
+      tarvik::test::BlockRange{0, 9});
 }
 
 struct CrestCase

@@ -3,10 +3,12 @@
 #include "engine/Decibels.h"
 
 #include "tests/engine/CompressorReference.h"
+#include "tests/support/ParamPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -34,6 +36,12 @@ struct CurveCase
   double thresholdDb;
   double levelAboveThresholdDb;
 };
+
+void PrintTo(const CurveCase& c, std::ostream* os)
+{
+  tarvik::test::PrintFields(*os, "ratio", c.ratio, "knee", c.kneeWidthDb, "threshold", c.thresholdDb, "above",
+                            c.levelAboveThresholdDb);
+}
 
 class StaticCurve : public testing::TestWithParam<CurveCase>
 {
@@ -71,7 +79,7 @@ TEST_P(StaticCurve, MatchesTheSoftKneeClosedForm)
   EXPECT_NEAR(curve.ComputeGain(-FromDb(levelDb)), expected, 1e-12 * expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachRatio, StaticCurve, testing::ValuesIn(CurveCases()));
+INSTANTIATE_TEST_SUITE_P(EachRatio, StaticCurve, testing::ValuesIn(CurveCases()), tarvik::test::PrintedName());
 
 TEST(GainComputer, SideIsChosenBySignWithZeroOnThePositiveSideAndLevelsFloorAtMinus180Db)
 {

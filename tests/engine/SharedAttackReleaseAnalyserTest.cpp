@@ -1,9 +1,13 @@
 #include "engine/SharedAttackReleaseAnalyser.h"
 
+#include "tests/support/BlockSplits.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
@@ -79,19 +83,24 @@ TEST(SharedAttackReleaseAnalyser, ListsFollowTheAnalyserAfterEveryFeed)
   SharedAttackReleaseAnalyser shared(rate, window);
   AttackReleaseAnalyser reference(rate, window);
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> blockSize(0, 40);
-  for (int block = 0; block < 200; ++block)
-  {
-    if (block % 37 == 20)
-    {
-      shared.RequestReset();
-      reference.resetRequested = true;
-    }
-    const std::vector<double> signal = RandomSignal(random, static_cast<std::size_t>(blockSize(random)));
-    FeedMono(shared, signal);
-    FeedMono(reference, signal);
-    ExpectMirrors(shared, reference);
-  }
+  const std::vector<double> signal = RandomSignal(random, 4000);
+  int block = 0;
+  tarvik::test::ForEachRandomBlock(
+      signal.size(), 11,
+      [&](std::size_t start, std::size_t size)
+      {
+        if (block++ % 37 == 20)
+        {
+          shared.RequestReset();
+          reference.resetRequested = true;
+        }
+        const std::vector<double> part(signal.begin() + static_cast<std::ptrdiff_t>(start),
+                                       signal.begin() + static_cast<std::ptrdiff_t>(start + size));
+        FeedMono(shared, part);
+        FeedMono(reference, part);
+        ExpectMirrors(shared, reference);
+      },
+      tarvik::test::BlockRange{0, 40});
   EXPECT_EQ(reference.RiseDurations().Size(), static_cast<std::size_t>(window));
 }
 
@@ -295,8 +304,7 @@ struct SawtoothRun
 void RunAudioSide(SharedAttackReleaseAnalyser& shared, int rate, const std::vector<int>& windows,
                   SawtoothRun& run, std::atomic<bool>& done)
 {
-  std::mt19937 random(5);
-  std::uniform_int_distribution<int> blockSize(1, 256);
+  constexpr std::size_t kSegmentFrames = 38400;
   std::size_t phase = 0;
   for (std::size_t segment = 0; segment < windows.size(); ++segment)
   {
@@ -306,14 +314,16 @@ void RunAudioSide(SharedAttackReleaseAnalyser& shared, int rate, const std::vect
     }
     run.sinceLastReplace.clear();
     run.lastWindow = windows[segment];
-    for (int block = 0; block < 300; ++block)
-    {
-      const auto size = static_cast<std::size_t>(blockSize(random));
-      const std::vector<double> signal = PeriodicSignal(kSawtooth, size, phase);
-      phase += size;
-      FeedMono(shared, signal);
-      run.sinceLastReplace.insert(run.sinceLastReplace.end(), signal.begin(), signal.end());
-    }
+    tarvik::test::ForEachRandomBlock(
+        kSegmentFrames, static_cast<std::uint32_t>(5 + segment),
+        [&](std::size_t, std::size_t size)
+        {
+          const std::vector<double> signal = PeriodicSignal(kSawtooth, size, phase);
+          phase += size;
+          FeedMono(shared, signal);
+          run.sinceLastReplace.insert(run.sinceLastReplace.end(), signal.begin(), signal.end());
+        },
+        tarvik::test::BlockRange{1, 256});
   }
   done.store(true, std::memory_order_release);
 }

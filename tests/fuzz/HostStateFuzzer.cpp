@@ -5,13 +5,10 @@
 #include "core/TarvikX8VBusCompressor.h"
 
 #include "platform/iplug/IPlugConstants.h"
+#include "tests/fuzz/FuzzChecks.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -32,22 +29,8 @@ public:
   std::vector<int> recalled;
 };
 
-void Require(bool condition, const char* what)
-{
-  if (!condition)
-  {
-    std::fprintf(stderr, "core_host_state_fuzzer: %s\n", what);
-    std::abort();
-  }
-}
-
-bool InsideRangeAndGrid(const iplug::IParam& param)
-{
-  const double v = iplug::ParamValue(param);
-  if (!(v >= param.Min() && v <= param.Max()))
-    return false;
-  return !param.Stepped() || v == std::round(v / param.Step()) * param.Step();
-}
+using tarvik::fuzz::InsideRangeAndGrid;
+using tarvik::fuzz::Require;
 
 std::vector<uint8_t> Bytes(const iplug::IByteChunk& chunk)
 {
@@ -64,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
   iplug::IByteChunk chunk;
   chunk.PutBytes(data + 1, static_cast<int>(size - 1));
 
+  tarvik::fuzz::ScratchPluginFolder(); // the construction reads and makes the plug-in's folder
   RecallRecordingPlugin plugin;
   const int result = plugin.ReadState(chunk, startPos);
   Require(result >= -1 && result <= chunk.Size(), "result outside the chunk");
