@@ -159,6 +159,26 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       assert.deepEqual(posts(from), []);
     });
 
+    test('a preset saved from the page is listed, and loading it brings its values back', async () => {
+      const saved = (await host.param(0)).normalized;
+      await host.page.click('#savePreset');
+      await host.page.locator('#presetName').waitFor({ state: 'visible' });
+      await host.page.fill('#presetName', 'Mix bus');
+      await host.page.click('#savePresetModalOk');
+      const listed = () => host.page.evaluate(() =>
+        [...document.querySelectorAll('#presets option.user-preset')].map((o) => o.value));
+      await host.until(async () => (await listed()).includes('Mix bus'), 'the saved preset in the list');
+
+      await host.automate(0, 0.1);
+      await host.page.locator('#presetName').waitFor({ state: 'hidden' });
+      await host.page.click('#loadPreset');
+      await host.page.locator('#presets').waitFor({ state: 'visible' });
+      await host.page.selectOption('#presets', 'Mix bus');
+      await host.until(async () => Math.abs((await host.param(0)).normalized - saved) < 1e-9, 'the preset to load');
+      await host.settled();
+      close(await host.page.evaluate(() => GetControlByParamId(0)[0].getValue()), saved, 'threshold on the page', 5e-7);
+    });
+
     test('a message from a frame inside the page does not reach the plug-in', async () => {
       const before = (await host.param(5)).normalized;
       await host.page.evaluate(() => new Promise((resolve) => {
