@@ -24,6 +24,8 @@ int WholePixels(float coordinate)
 IPlugAPIBase::IPlugAPIBase(const InstanceInfo& info, const Config& config)
     : IPluginBase(info, config), editsDropped(std::make_unique<std::atomic<bool>[]>(
                                      static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0))),
+      hostValuesDropped(std::make_unique<std::atomic<bool>[]>(
+          static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0))),
       idleTimer(std::make_unique<Timer>([this] { OnIdleTimer(); }, kIdleTimerMs))
 {
 }
@@ -35,7 +37,27 @@ void IPlugAPIBase::HandleIdle() {}
 void IPlugAPIBase::OnIdleTimer()
 {
   DrainHostNotifications();
+  SendHostValuesToEditor();
   HandleIdle();
+}
+
+void IPlugAPIBase::QueueHostValueForEditor(int paramIdx)
+{
+  const IParam* param = ParamAt(paramIdx);
+  if (param && !hostValuesForEditor.Push({paramIdx, NormalizedValue(*param)}))
+    hostValuesDropped[static_cast<std::size_t>(paramIdx)].store(true, std::memory_order_release);
+}
+
+void IPlugAPIBase::SendHostValuesToEditor()
+{
+  HostNotification change;
+  while (hostValuesForEditor.Pop(change))
+    PostParameterValueToPage(change.paramIdx, change.normalized, true);
+  for (int i = 0; i < NParams(); ++i)
+  {
+    if (hostValuesDropped[static_cast<std::size_t>(i)].exchange(false, std::memory_order_acquire))
+      PostParameterValueToPage(i, NormalizedValue(*ParamAt(i)), true);
+  }
 }
 
 void IPlugAPIBase::OnRestoreState() {}

@@ -104,13 +104,23 @@ protected:
   // Any thread: true on the thread that runs the framework's current (or last) process call.
   virtual bool OnAudioThread() const { return false; }
 
+  // Audio thread (the host's automation inside the process call): the host changed a parameter; the
+  // page is sent its value on the next idle tick, before the idle hook runs. No lock, no allocation.
+  void QueueHostValueForEditor(int paramIdx);
+
 private:
   void OnIdleTimer();
+  // Main thread: sends the page every queued host change, oldest first; a parameter whose change found
+  // the queue full is sent once more with its value as it stands now.
+  void SendHostValuesToEditor();
 
   IHostNotifications* hostNotifications = nullptr;
   HostNotificationQueue audioThreadEdits;
   // One flag per parameter: an edit of it found the queue full.
   std::unique_ptr<std::atomic<bool>[]> editsDropped;
+  // The host's changes on their way to the page, and per parameter whether one found the queue full.
+  HostNotificationQueue hostValuesForEditor;
+  std::unique_ptr<std::atomic<bool>[]> hostValuesDropped;
   std::string trackName;
   // Last member: created once the rest of the object stands, destroyed (stopped) first.
   std::unique_ptr<Timer> idleTimer;

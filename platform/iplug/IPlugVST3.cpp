@@ -88,6 +88,7 @@ void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset
   {
     ApplyNormalized(*param, normalized);
     HandleParamChange(paramIdx, kSourceHostAutomation, sampleOffset);
+    QueueHostValueForEditor(paramIdx);
   }
 }
 

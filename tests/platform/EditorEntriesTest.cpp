@@ -1,10 +1,12 @@
 #include "platform/iplug/IPlugAAX.h"
 #include "platform/iplug/IPlugVST3.h"
+#include "tests/editor/RecordingWebView.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace iplug;
@@ -92,6 +94,43 @@ TEST(EditorEntries, PageRequestsReachThePluginAndTheHost)
 {
   ExpectEntries<IPlugVST3>();
   ExpectEntries<IPlugAAX>();
+}
+
+// The host's automation reaches the page on the next idle tick, before the idle hook runs: the page's
+// controls follow the host. A burst larger than the queue still ends with the value as it stands.
+TEST(EditorEntries, HostAutomationReachesThePageOnTheNextIdleTick)
+{
+  struct Idling : Plugin<IPlugVST3>
+  {
+    using Plugin::Plugin;
+    void HandleIdle() override { EvaluateJavaScript("idle"); }
+  };
+  Log log;
+  Idling plugin(log);
+  RecordingWebView view;
+  plugin.AttachWebView(&view);
+  const auto audioThread = [&](auto&& work) { std::thread(work).join(); };
+
+  audioThread([&] { plugin.HostAutomation(1, 1.0, 0); });
+  EXPECT_TRUE(view.scripts.empty());
+  plugin.OnMainThreadTick();
+  EXPECT_EQ(view.scripts, (std::vector<std::string>{"SPVFD(1, 1.000000)", "idle"}));
+
+  view.scripts.clear();
+  constexpr int kBurst = 300;
+  audioThread([&] {
+    for (int i = 0; i < kBurst; ++i)
+      plugin.HostAutomation(0, i / double(kBurst - 1), 0);
+  });
+  plugin.OnMainThreadTick();
+  ASSERT_GT(view.scripts.size(), 3u);
+  EXPECT_EQ(view.scripts.front(), "SPVFD(0, 0.000000)");
+  EXPECT_EQ(view.scripts[view.scripts.size() - 2], "SPVFD(0, 1.000000)");
+  EXPECT_EQ(view.scripts.back(), "idle");
+  view.scripts.clear();
+  plugin.OnMainThreadTick();
+  EXPECT_EQ(view.scripts, std::vector<std::string>{"idle"});
+  plugin.DetachWebView();
 }
 
 } // namespace
