@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +62,31 @@ public:
 private:
   std::vector<PlatformCall> calls;
   ICallObserver* observer = nullptr;
+};
+
+// The completions a platform delivers later, when its host returns to the message loop: run oldest first,
+// together with any that they cause.
+class DeferredCompletions
+{
+public:
+  void Defer(std::function<void()> completion) { pending.push_back(std::move(completion)); }
+
+  // Returns how many ran.
+  int RunAll()
+  {
+    int count = 0;
+    while (!pending.empty())
+    {
+      std::function<void()> completion = std::move(pending.front());
+      pending.pop_front();
+      completion();
+      ++count;
+    }
+    return count;
+  }
+
+private:
+  std::deque<std::function<void()>> pending;
 };
 
 } // namespace tarvik::platform

@@ -285,15 +285,7 @@ WebKit::~WebKit()
 
 int WebKit::RunPendingCompletions()
 {
-  int count = 0;
-  while (!pending.empty())
-  {
-    std::function<void()> completion = std::move(pending.front());
-    pending.pop_front();
-    completion();
-    ++count;
-  }
-  return count;
+  return pending.RunAll();
 }
 
 void WebKit::Unregister(WebView* view)

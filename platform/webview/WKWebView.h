@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -253,12 +252,12 @@ public:
   // For the stand-in's own objects.
   void Register(WebView* view) { current = view; }
   void Unregister(WebView* view);
-  void Defer(std::function<void()> completion) { pending.push_back(std::move(completion)); }
+  void Defer(std::function<void()> completion) { pending.Defer(std::move(completion)); }
   void OpenURL(const std::string& url);
 
 private:
   WebView* current = nullptr;
-  std::deque<std::function<void()>> pending;
+  tarvik::platform::DeferredCompletions pending;
   std::vector<std::string> openedURLs;
 };
 

@@ -409,15 +409,7 @@ Runtime::~Runtime()
 
 int Runtime::RunPendingCompletions()
 {
-  int count = 0;
-  while (!pending.empty())
-  {
-    std::function<void()> completion = std::move(pending.front());
-    pending.pop_front();
-    completion();
-    ++count;
-  }
-  return count;
+  return pending.RunAll();
 }
 
 Controller& Runtime::MakeController()

@@ -4,7 +4,6 @@
 #include "platform/win32/Win32.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -357,7 +356,7 @@ public:
   CoreWebView2* WebView();
 
   // For the stand-in's own objects.
-  void Defer(std::function<void()> completion) { pending.push_back(std::move(completion)); }
+  void Defer(std::function<void()> completion) { pending.Defer(std::move(completion)); }
   Controller& MakeController();
   Environment& TheEnvironment() { return environment; }
   int64_t NextToken() { return ++lastToken; }
@@ -365,7 +364,7 @@ public:
 private:
   Environment environment{*this};
   std::vector<std::unique_ptr<Controller>> controllers;
-  std::deque<std::function<void()>> pending;
+  tarvik::platform::DeferredCompletions pending;
   int64_t lastToken = 0;
 };
 

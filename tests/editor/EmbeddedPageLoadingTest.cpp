@@ -5,6 +5,7 @@
 #include "core/TarvikX8VBusCompressor.h"
 #include "editor/LoadEmbeddedPage.h"
 #include "editor/WebAddress.h"
+#include "tests/support/ReferenceBase64.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,6 @@
 
 namespace
 {
-
-// A decoder of its own: every base64 digit to six bits, '=' and anything after it ignored.
-std::string Decode(std::string_view text)
-{
-  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text)
-  {
-    const auto d = kDigits.find(c);
-    if (d == std::string::npos)
-      break;
-    bits = (bits << 6 | static_cast<unsigned>(d)) & 0xFFFFFFu;
-    count += 6;
-    if (count >= 8)
-    {
-      count -= 8;
-      out.push_back(static_cast<char>(bits >> count & 0xFFu));
-    }
-  }
-  return out;
-}
 
 std::string AsText(const std::vector<uint8_t>& bytes)
 {
@@ -66,7 +44,7 @@ TEST(EmbeddedPageBuffer, TheEmbeddedPageDecodesWholeAndEndsInTheZeroBytesOfItsPa
 {
   const std::string_view text = tarvik::EmbeddedPageBase64();
   const std::size_t padding = text.size() - (text.find_last_not_of('=') + 1);
-  const std::string page = Decode(text);
+  const std::string page = tarvik::test::DecodeBase64Reference(text);
   ASSERT_EQ(page.size(), text.size() / 4 * 3 - padding);
 
   const std::vector<uint8_t> buffer = tarvik::DecodeEmbeddedPage(text);
@@ -86,7 +64,7 @@ TEST(EmbeddedPageLoading, EveryRunHandsTheWholePageToTheWebViewAsText)
   plugin->AttachWebView(&view);
   plugin->OnWebViewCreated();
   plugin->OnWebViewCreated();
-  const std::string page = Decode(tarvik::EmbeddedPageBase64());
+  const std::string page = tarvik::test::DecodeBase64Reference(tarvik::EmbeddedPageBase64());
   ASSERT_EQ(view.pages.size(), 2u);
   EXPECT_EQ(view.pages[0].size(), page.size());
   EXPECT_EQ(view.pages[0], page);

@@ -8,6 +8,7 @@
 #include "platform/iplug/WKWebViewImpl.h"
 #include "platform/webview/WKWebView.h"
 #include "platform/win32/Win32.h"
+#include "tests/support/ReferenceBase64.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +20,6 @@ namespace
 {
 
 using tarvik::platform::PlatformCall;
-
-std::string Decode(std::string_view text)
-{
-  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text)
-  {
-    const auto d = kDigits.find(c);
-    if (d == std::string::npos)
-      break;
-    bits = (bits << 6 | static_cast<unsigned>(d)) & 0xFFFFFFu;
-    count += 6;
-    if (count >= 8)
-    {
-      count -= 8;
-      out.push_back(static_cast<char>(bits >> count & 0xFFu));
-    }
-  }
-  return out;
-}
 
 // The three user scripts, with their runs of spaces.
 const std::string kSenderScript = R"(function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); })";
@@ -79,7 +58,7 @@ struct MacEditor : ::testing::Test
 TEST_F(MacEditor, OpeningSetsUpTheWebViewInOrderAndLoadsThePageTwice)
 {
   Open();
-  const std::string page = Decode(tarvik::EmbeddedPageBase64());
+  const std::string page = tarvik::test::DecodeBase64Reference(tarvik::EmbeddedPageBase64());
   const std::vector<PlatformCall> expected = {
       {"NSView init", "4321"},
       {"WKWebViewConfiguration init", ""},

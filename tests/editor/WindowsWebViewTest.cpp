@@ -7,6 +7,7 @@
 #include "platform/iplug/IParam.h"
 #include "platform/webview/WebView2.h"
 #include "platform/win32/Win32.h"
+#include "tests/support/ReferenceBase64.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +20,6 @@ namespace
 
 using tarvik::platform::PlatformCall;
 
-std::string Decode(std::string_view text)
-{
-  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text)
-  {
-    const auto d = kDigits.find(c);
-    if (d == std::string::npos)
-      break;
-    bits = (bits << 6 | static_cast<unsigned>(d)) & 0xFFFFFFu;
-    count += 6;
-    if (count >= 8)
-    {
-      count -= 8;
-      out.push_back(static_cast<char>(bits >> count & 0xFFu));
-    }
-  }
-  return out;
-}
-
 const std::vector<std::string> kDocumentScripts = {
     R"(function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};)",
     R"(document.addEventListener('keydown', function(e) { if(document.activeElement.type != "text") { IPlugSendMsg({'msg': 'SKPFUI', 'keyCode': e.keyCode, 'utf8': e.key, 'S': e.shiftKey, 'C': e.ctrlKey, 'A': e.altKey, 'isUp': false}); }});)",
@@ -49,8 +28,8 @@ const std::vector<std::string> kDocumentScripts = {
 };
 
 constexpr uintptr_t kParentWindow = 1234;
-const std::string kHostSpaceKey = "1234 256 32 0";  // WM_KEYDOWN, space, to the host's window
-const std::string kThreadSpaceKey = "0 256 32 0";   // the same with no window: the thread's own queue
+const std::string kHostSpaceKey = "1234 256 32 0"; // WM_KEYDOWN, space, to the host's window
+const std::string kThreadSpaceKey = "0 256 32 0";  // the same with no window: the thread's own queue
 
 // A plug-in on the Windows stand-ins; the platforms outlive the plug-in, as they do in a host.
 struct WindowsEditor : ::testing::Test
@@ -86,7 +65,8 @@ TEST_F(WindowsEditor, TheControllerArrivesAfterOpeningAndIsSetUpInOrderBeforeThe
 {
   plugin->OpenWindow(reinterpret_cast<void*>(kParentWindow));
   const std::string folder = R"(C:\Users\User\AppData\Roaming\iPlug2\WebViewCache)";
-  EXPECT_EQ(runtime.log.Calls(), (std::vector<PlatformCall>{{"CreateCoreWebView2EnvironmentWithOptions", folder}}));
+  EXPECT_EQ(runtime.log.Calls(),
+            (std::vector<PlatformCall>{{"CreateCoreWebView2EnvironmentWithOptions", folder}}));
   EXPECT_EQ(system.log.Calls(), (std::vector<PlatformCall>{{"SHGetFolderPathW", "26"}}));
   runtime.RunPendingCompletions();
 
@@ -104,16 +84,17 @@ TEST_F(WindowsEditor, TheControllerArrivesAfterOpeningAndIsSetUpInOrderBeforeThe
   };
   for (const std::string& script : kDocumentScripts)
     expected.push_back({"AddScriptToExecuteOnDocumentCreated", script});
-  expected.insert(expected.end(), {
-                                      {"add_WebMessageReceived", ""},
-                                      {"add_NavigationStarting", ""},
-                                      {"add_NavigationCompleted", ""},
-                                      {"add_NewWindowRequested", ""},
-                                      {"QueryInterface", "ICoreWebView2_4"},
-                                      {"add_DownloadStarting", ""},
-                                      {"put_Bounds", "0 0 800 600"},
-                                      {"NavigateToString", Decode(tarvik::EmbeddedPageBase64())},
-                                  });
+  expected.insert(expected.end(),
+                  {
+                      {"add_WebMessageReceived", ""},
+                      {"add_NavigationStarting", ""},
+                      {"add_NavigationCompleted", ""},
+                      {"add_NewWindowRequested", ""},
+                      {"QueryInterface", "ICoreWebView2_4"},
+                      {"add_DownloadStarting", ""},
+                      {"put_Bounds", "0 0 800 600"},
+                      {"NavigateToString", tarvik::test::DecodeBase64Reference(tarvik::EmbeddedPageBase64())},
+                  });
   const std::vector<PlatformCall>& calls = runtime.log.Calls();
   ASSERT_EQ(calls.size(), expected.size());
   for (std::size_t i = 0; i < calls.size(); ++i)
@@ -128,8 +109,8 @@ TEST_F(WindowsEditor, WithoutTheFourthWebViewInterfaceOnlyTheDownloadHandlerIsMi
   const std::vector<std::string> names = runtime.log.Names();
   const std::vector<std::string> tail(names.end() - 7, names.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"add_WebMessageReceived", "add_NavigationStarting",
-                                            "add_NavigationCompleted", "add_NewWindowRequested", "QueryInterface",
-                                            "put_Bounds", "NavigateToString"}));
+                                            "add_NavigationCompleted", "add_NewWindowRequested",
+                                            "QueryInterface", "put_Bounds", "NavigateToString"}));
   EXPECT_EQ(runtime.WebView()->HandlerCount(), 4u);
 }
 
@@ -154,7 +135,8 @@ TEST_F(WindowsEditor, WithoutTheRoamingFolderWebView2ChoosesItsOwnDataFolder)
 {
   system.roamingAppDataFolder.clear();
   Open();
-  EXPECT_EQ(runtime.log.ArgumentsOf("CreateCoreWebView2EnvironmentWithOptions"), std::vector<std::string>{""});
+  EXPECT_EQ(runtime.log.ArgumentsOf("CreateCoreWebView2EnvironmentWithOptions"),
+            std::vector<std::string>{""});
 }
 
 TEST_F(WindowsEditor, ThePageReadySequenceRunsOnASuccessfulNavigationAndOnEveryReadyReport)
@@ -173,13 +155,15 @@ TEST_F(WindowsEditor, ThePageReadySequenceRunsOnASuccessfulNavigationAndOnEveryR
   Message(R"({"msg":"JSREADY"})");
   const std::vector<std::string> both = Scripts();
   ASSERT_EQ(both.size(), 2 * first.size());
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), both.begin() + static_cast<std::ptrdiff_t>(first.size())));
+  EXPECT_TRUE(
+      std::equal(first.begin(), first.end(), both.begin() + static_cast<std::ptrdiff_t>(first.size())));
 }
 
 // What the injected scripts post for one press and release of a key outside a text field.
 std::vector<std::string> KeyPressMessages(int keyCode, const std::string& key)
 {
-  const auto skpfui = [&](bool up) {
+  const auto skpfui = [&](bool up)
+  {
     return R"({"msg":"SKPFUI","keyCode":)" + std::to_string(keyCode) + R"(,"utf8":")" + key +
            R"(","S":false,"C":false,"A":false,"isUp":)" + (up ? "true" : "false") + "}";
   };
@@ -275,7 +259,8 @@ TEST_F(WindowsEditor, ALinkOpensInTheBrowserOnlyAsAnHttpsAddressAndOnlyWithAConn
     runtime.offersNewWindowArgs2 = c.offersArgs2;
     const bool handled = runtime.WebView()->RaiseNewWindowRequested(c.uri);
     EXPECT_EQ(handled, c.handled) << c.uri;
-    EXPECT_EQ(system.log.ArgumentsOf("InternetGetConnectedState").size(), c.asksConnection ? 1u : 0u) << c.uri;
+    EXPECT_EQ(system.log.ArgumentsOf("InternetGetConnectedState").size(), c.asksConnection ? 1u : 0u)
+        << c.uri;
     const std::vector<std::string> opened = system.log.ArgumentsOf("ShellExecuteW");
     EXPECT_EQ(opened, c.opens ? std::vector<std::string>{"1234 open " + std::string(c.uri) + " - - 1"}
                               : std::vector<std::string>{})
