@@ -50,11 +50,27 @@ public:
   void Process(double* samples, int count) noexcept;
 
   // audio thread: the plug-in's entry point for a stereo pair. Compresses left's samples with left and
-  // right's with right, in one loop that runs the two independent chains side by side, about twice as
-  // fast as two Process calls; every sample is exactly what Process would give. With one channel, or
-  // when both arguments name the same channel or buffer, it falls back to Process.
+  // right's with right, running the two independent chains side by side: every sample is exactly what
+  // Process would give. With one channel, or when both arguments name the same channel or buffer, it falls
+  // back to Process.
   static void ProcessStereo(CompressorChannel& left, CompressorChannel& right, double* leftSamples,
                             double* rightSamples, int count) noexcept;
+
+  // The ways the stereo entry can run, slowest first. They differ only in speed, never in a sample:
+  // Portable interleaves two scalar chains; Sse2 and Avx2 carry the channels in the two lanes of one
+  // register, Avx2 with the shorter three-operand instructions. ProcessStereo takes the fastest one the
+  // processor supports, chosen once when the program loads.
+  enum class StereoPath
+  {
+    Portable,
+    Sse2,
+    Avx2,
+  };
+  static bool Supports(StereoPath path) noexcept;
+  static StereoPath BestStereoPath() noexcept;
+  // audio thread; a path the processor does not support runs as the best one it does.
+  static void ProcessStereo(StereoPath path, CompressorChannel& left, CompressorChannel& right,
+                            double* leftSamples, double* rightSamples, int count) noexcept;
 
   // Steps both followers with |x| (no rectifier curve, no knee start) and returns the envelope that the
   // gain computer would see, less the threshold.
@@ -72,6 +88,8 @@ public:
 
 private:
   class Kernel;
+  class StereoKernel;
+  struct StereoLoops;
 
   Relaxed<double> ratio{1.0};
   Relaxed<double> attackValue{0.0};
@@ -82,7 +100,8 @@ private:
   Relaxed<int> gainExponent{1};
   Relaxed<double> thresholdLin{0.0}; // added to the envelope before the curve
   Relaxed<double> thresholdDb{0.0};
-  double detectorInputGain = 1.0;
+  // Multiplies the detector signal. Nothing changes it, so the kernels' multiplication by it folds away.
+  static constexpr double kDetectorInputGain = 1.0;
   double gain = 1.0; // gain of the last sample; scales the next sample's detector input
   Relaxed<double> kneeWidthDb{0.0};
   Relaxed<double> kneeStartLin{0.0}; // subtracted from the rectified detector: the lower knee bound, linear

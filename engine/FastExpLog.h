@@ -47,12 +47,13 @@ inline constexpr double kLn2Low = 0x1.ef35793c76730p-45;
 inline constexpr double kRoundingShift = 0x1.8p52;
 } // namespace detail
 
-// e^x. Relative error below 1e-15 (about 3 units in the last place) on [-708, 709].
-inline double Exp(double x, const Tables& t) noexcept
+inline constexpr double kExpLowest = -708.0;
+inline constexpr double kExpHighest = 709.0;
+
+// e^x for x the caller has already held within [kExpLowest, kExpHighest]; anything else is undefined.
+inline double ExpInRange(double x, const Tables& t) noexcept
 {
   using namespace detail;
-  if (!(x >= -708.0 && x <= 709.0))
-    return std::exp(x);
   // x = (k / 64) ln 2 + r with |r| <= ln 2 / 128: e^x = 2^(k div 64) x 2^((k mod 64) / 64) x e^r.
   const double shifted = x * (64.0 / 0.693147180559945309417) + kRoundingShift;
   const std::uint64_t kBits = Bits(shifted);
@@ -66,6 +67,14 @@ inline double Exp(double x, const Tables& t) noexcept
   const double r2 = r * r;
   const double p = (1.0 + r) + (0.5 + r * (1.0 / 6.0)) * r2 + ((1.0 / 24.0) + r * (1.0 / 120.0)) * (r2 * r2);
   return scale * p;
+}
+
+// e^x. Relative error below 1e-15 (about 3 units in the last place) on [-708, 709].
+inline double Exp(double x, const Tables& t) noexcept
+{
+  if (!(x >= kExpLowest && x <= kExpHighest))
+    return std::exp(x);
+  return ExpInRange(x, t);
 }
 
 // ln u. Absolute error below 1e-15 (relative where |ln u| >= 1) for every positive normal u.

@@ -67,10 +67,17 @@ BENCHMARK(ProcessOneChannel)
     ->Args({0, 1})
     ->Args({-12, 4});
 
-// The plug-in's stereo entry point; per_channel_sample is the time per sample of one channel, so it
-// compares directly with ProcessOneChannel's per_sample.
+// The plug-in's stereo entry point on each of its paths (0 portable, 1 SSE2, 2 AVX2, where the processor has
+// it); per_channel_sample is the time per sample of one channel, so it compares directly with
+// ProcessOneChannel's per_sample.
 void ProcessStereoPair(benchmark::State& state)
 {
+  const auto path = static_cast<CompressorChannel::StereoPath>(state.range(2));
+  if (!CompressorChannel::Supports(path))
+  {
+    state.SkipWithError("this processor does not support the path");
+    return;
+  }
   const std::vector<double> source = Material(static_cast<double>(state.range(0)));
   std::vector<double> left(kBlock);
   std::vector<double> right(kBlock);
@@ -80,7 +87,7 @@ void ProcessStereoPair(benchmark::State& state)
   {
     left = source;
     right = source;
-    CompressorChannel::ProcessStereo(l, r, left.data(), right.data(), kBlock);
+    CompressorChannel::ProcessStereo(path, l, r, left.data(), right.data(), kBlock);
     benchmark::DoNotOptimize(left.data());
     benchmark::DoNotOptimize(right.data());
     benchmark::ClobberMemory();
@@ -89,11 +96,9 @@ void ProcessStereoPair(benchmark::State& state)
       2 * kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ProcessStereoPair)
-    ->ArgNames({"peakDb", "release"})
-    ->Args({-40, 1})
-    ->Args({-12, 1})
-    ->Args({0, 1})
-    ->Args({-12, 4});
+    ->ArgNames({"peakDb", "release", "path"})
+    ->ArgsProduct({{-40, -12, 0}, {1}, {0, 1, 2}})
+    ->Args({-12, 4, 2});
 
 // A loud burst, then a minute of silence at the oversampled rate: the time per sample of the last
 // blocks of silence must match that of ordinary material (no subnormal envelope slows it down).

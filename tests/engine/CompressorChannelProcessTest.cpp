@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -324,37 +327,76 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
   }
 }
 
-// The stereo entry point runs two channels side by side; each must give exactly its own Process's samples,
-// with different settings on the two sides and split into random blocks.
-TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamples)
+// The stereo entry point runs two channels side by side; on every path the processor supports, each channel
+// must give exactly its own Process's samples, split into random blocks. The two sides differ in settings
+// and in signal, so that one lane is often in the rectifier's rounded corner, above it or below the knee
+// while the other is elsewhere; bad samples reach one side at a time; a ratio far beyond the table's drives
+// the gain's exponent below the range of the inline exponential.
+TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEveryPath)
 {
   constexpr int kRate = 96000;
-  const std::vector<double> left = Programme(kRate);
+  std::vector<double> left = Programme(kRate);
   std::vector<double> right(left.rbegin(), left.rend());
   for (double& x : right)
     x *= 0.7;
-  for (int release : {0, 4})
+  const std::size_t n = left.size();
+  left[n / 5] = std::numeric_limits<double>::quiet_NaN();
+  right[n / 4] = std::numeric_limits<double>::infinity();
+  left[n / 3] = 1e300;
+  right[n / 2] = -std::numeric_limits<double>::max();
+
+  struct Sides
   {
-    CompressorChannel monoLeft = MakeChannel(kRate, -30.0, 2, 1, release);
-    CompressorChannel monoRight = MakeChannel(kRate, -12.0, 0, 4, 4 - release);
-    CompressorChannel stereoLeft = monoLeft;
-    CompressorChannel stereoRight = monoRight;
+    const char* name;
+    std::function<CompressorChannel()> left;
+    std::function<CompressorChannel()> right;
+  };
+  const std::vector<Sides> cases{
+      {"main envelope alone", [] { return MakeChannel(kRate, -30.0, 2, 1, 0); },
+       [] { return MakeChannel(kRate, -12.0, 0, 4, 4); }},
+      {"blended envelope on the left only", [] { return MakeChannel(kRate, -30.0, 2, 1, 4); },
+       [] { return MakeChannel(kRate, -12.0, 0, 4, 0); }},
+      {"ratio far beyond the table's", [] {
+         CompressorChannel c = MakeChannel(kRate, -40.0, 1, 0, 1);
+         c.SetRatioValue(1e6);
+         return c;
+       },
+       [] { return MakeChannel(kRate, -6.0, 1, 5, 2); }},
+  };
+  using Path = CompressorChannel::StereoPath;
+  for (const Sides& sides : cases)
+  {
+    CompressorChannel monoLeft = sides.left();
+    CompressorChannel monoRight = sides.right();
     std::vector<double> expectedLeft = left;
     std::vector<double> expectedRight = right;
-    monoLeft.Process(expectedLeft.data(), static_cast<int>(expectedLeft.size()));
-    monoRight.Process(expectedRight.data(), static_cast<int>(expectedRight.size()));
+    monoLeft.Process(expectedLeft.data(), static_cast<int>(n));
+    monoRight.Process(expectedRight.data(), static_cast<int>(n));
 
-    std::vector<double> actualLeft = left;
-    std::vector<double> actualRight = right;
-    tarvik::test::ForEachRandomBlock(actualLeft.size(), 5, [&](std::size_t start, std::size_t length) {
-      CompressorChannel::ProcessStereo(stereoLeft, stereoRight, actualLeft.data() + start,
-                                       actualRight.data() + start, static_cast<int>(length));
-    });
-    EXPECT_EQ(actualLeft, expectedLeft);
-    EXPECT_EQ(actualRight, expectedRight);
-    EXPECT_EQ(stereoLeft.MinGain(), monoLeft.MinGain());
-    EXPECT_EQ(stereoRight.CurrentGain(), monoRight.CurrentGain());
+    for (Path path : {Path::Portable, Path::Sse2, Path::Avx2})
+    {
+      if (!CompressorChannel::Supports(path))
+        continue;
+      SCOPED_TRACE(std::string(sides.name) + ", path " + std::to_string(static_cast<int>(path)));
+      CompressorChannel stereoLeft = sides.left();
+      CompressorChannel stereoRight = sides.right();
+      std::vector<double> actualLeft = left;
+      std::vector<double> actualRight = right;
+      tarvik::test::ForEachRandomBlock(n, 5, [&](std::size_t start, std::size_t length) {
+        CompressorChannel::ProcessStereo(path, stereoLeft, stereoRight, actualLeft.data() + start,
+                                         actualRight.data() + start, static_cast<int>(length));
+      });
+      EXPECT_EQ(actualLeft, expectedLeft);
+      EXPECT_EQ(actualRight, expectedRight);
+      EXPECT_EQ(stereoLeft.MinGain(), monoLeft.MinGain());
+      EXPECT_EQ(stereoRight.MinGain(), monoRight.MinGain());
+      EXPECT_EQ(stereoLeft.CurrentGain(), monoLeft.CurrentGain());
+      EXPECT_EQ(stereoRight.CurrentGain(), monoRight.CurrentGain());
+      EXPECT_EQ(stereoLeft.MainFollower().state, monoLeft.MainFollower().state);
+      EXPECT_EQ(stereoRight.SlowFollower().state, monoRight.SlowFollower().state);
+    }
   }
+  EXPECT_TRUE(CompressorChannel::Supports(CompressorChannel::BestStereoPath()));
 }
 
 TEST(CompressorChannelProcess, CurrentGainIsTheLastSamplesGainAndMinGainTheSmallestSinceConstruction)
