@@ -10,6 +10,8 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define TARVIK_ANALOG_STAGE_SSE2 1
+#include "engine/Sse2Pair.h"
+
 #include <emmintrin.h>
 #endif
 
@@ -130,6 +132,12 @@ void AnalogStage::DesignLevel() noexcept
   levelGain = Decibels::lin(-0.5 * drive * headroomDb + headroomDb);
 }
 
+void AnalogStage::DesignLevelIfChanged() noexcept
+{
+  if (drive != designedDrive || headroomDb != designedHeadroomDb || componentOffset != designedComponentOffset)
+    DesignLevel();
+}
+
 void AnalogStage::Reset() noexcept
 {
   dcBlocker1.Clear();
@@ -144,8 +152,7 @@ void AnalogStage::Process(double* samples, int count) noexcept
 {
   if (samples == nullptr || count <= 0)
     return;
-  if (drive != designedDrive || headroomDb != designedHeadroomDb || componentOffset != designedComponentOffset)
-    DesignLevel();
+  DesignLevelIfChanged();
   const std::size_t n = static_cast<std::size_t>(count);
   const bool off = analogOff.load(std::memory_order_relaxed);
   const bool hiss = hissOn.load(std::memory_order_relaxed);
@@ -221,7 +228,8 @@ void AnalogStage::Process(double* samples, int count) noexcept
 // Mode 0's steps, each of which depends only on its own sample and its own filter's past, run as one pass:
 // every sample goes through exactly the operations of the step-by-step form, in the same order, so the
 // samples are the same, but the block is read and written once and the two blockers' recursions overlap.
-template <bool kOff, bool kHiss> void AnalogStage::ProcessNormal(double* samples, std::size_t count, double gain) noexcept
+template <bool kOff, bool kHiss>
+void AnalogStage::ProcessNormal(double* samples, std::size_t count, double gain) noexcept
 {
   const double toHeadroom = 1.0 / levelGain;
   const double level = levelGain;
@@ -272,12 +280,8 @@ void AnalogStage::ProcessStereo(AnalogStage& left, AnalogStage& right, double* l
                       hiss == right.hissOn.load(std::memory_order_relaxed);
   if (paired && count > 0)
   {
-    for (AnalogStage* stage : {&left, &right})
-    {
-      if (stage->drive != stage->designedDrive || stage->headroomDb != stage->designedHeadroomDb ||
-          stage->componentOffset != stage->designedComponentOffset)
-        stage->DesignLevel();
-    }
+    left.DesignLevelIfChanged();
+    right.DesignLevelIfChanged();
     const std::size_t n = static_cast<std::size_t>(count);
     if (off)
       hiss ? ProcessNormalPair<true, true>(left, right, leftSamples, rightSamples, n)
@@ -322,30 +326,19 @@ struct DcBlockerPair
   __m128d a0, a1, b, x1, y1;
 };
 
-__m128d Abs(__m128d v) noexcept
-{
-  return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-}
-
-// mask ? a : b
-__m128d Select(__m128d mask, __m128d a, __m128d b) noexcept
-{
-  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-}
-
 // AnalogStage::Curve on both lanes. max and min return their second operand when the other is NaN, so a NaN
 // passes through the clamp as it does through std::clamp.
 __m128d CurvePair(__m128d x) noexcept
 {
   const __m128d v = _mm_min_pd(_mm_set1_pd(1e3), _mm_max_pd(_mm_set1_pd(-1e3), x));
-  const __m128d a = Abs(v);
+  const __m128d a = Sse2Pair::Abs(v);
   const __m128d v2 = _mm_mul_pd(v, v);
   const __m128d inner = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.0139332362248817), _mm_mul_pd(v2, v2)),
                                    _mm_set1_pd(0.757118539838817));
   const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(a, a), a), inner), a),
                                  _mm_set1_pd(0.773062670268356));
   const __m128d n = _mm_mul_pd(v, sum);
-  return _mm_div_pd(n, _mm_add_pd(Abs(n), _mm_set1_pd(0.795956503022967)));
+  return _mm_div_pd(n, _mm_add_pd(Sse2Pair::Abs(n), _mm_set1_pd(0.795956503022967)));
 }
 } // namespace
 
@@ -365,21 +358,18 @@ void AnalogStage::ProcessNormalPair(AnalogStage& left, AnalogStage& right, doubl
   DcBlockerPair second(left.dcBlocker2, right.dcBlocker2);
   __m128i s1 = _mm_set_epi32(0, 0, static_cast<int>(right.noiseState.s1), static_cast<int>(left.noiseState.s1));
   __m128i s2 = _mm_set_epi32(0, 0, static_cast<int>(right.noiseState.s2), static_cast<int>(left.noiseState.s2));
-  const __m128d largest = _mm_set1_pd(kLargestSample);
-  const __m128d finiteBound = _mm_set1_pd(std::numeric_limits<double>::max());
   for (std::size_t i = 0; i < count; ++i)
   {
     __m128d x = _mm_set_pd(rightSamples[i], leftSamples[i]);
-    // GuardedSample: non-finite is silence, the rest is held within +-kLargestSample.
-    const __m128d finite = _mm_cmple_pd(Abs(x), finiteBound);
-    x = _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(x, _mm_sub_pd(_mm_setzero_pd(), largest)), largest));
+    x = Sse2Pair::GuardedSample(x);
     x = first.Step(_mm_mul_pd(x, toHeadroom));
     x = _mm_mul_pd(gain, x);
     if constexpr (!kOff)
     {
       const __m128d one = _mm_set1_pd(1.0);
       const __m128d minusOne = _mm_set1_pd(-1.0);
-      x = Select(_mm_cmpgt_pd(x, one), one, Select(_mm_cmplt_pd(x, minusOne), minusOne, CurvePair(x)));
+      const __m128d curved = Sse2Pair::Select(_mm_cmplt_pd(x, minusOne), minusOne, CurvePair(x));
+      x = Sse2Pair::Select(_mm_cmpgt_pd(x, one), one, curved);
     }
     if constexpr (kHiss)
     {
@@ -393,7 +383,8 @@ void AnalogStage::ProcessNormalPair(AnalogStage& left, AnalogStage& right, doubl
     {
       const __m128d half = _mm_mul_pd(x, _mm_set1_pd(0.5));
       const __m128d pointFive = _mm_set1_pd(0.5);
-      x = _mm_sub_pd(Abs(_mm_add_pd(half, pointFive)), Abs(_mm_sub_pd(half, pointFive)));
+      x = _mm_sub_pd(Sse2Pair::Abs(_mm_add_pd(half, pointFive)),
+                     Sse2Pair::Abs(_mm_sub_pd(half, pointFive)));
     }
     _mm_store_sd(leftSamples + i, x);
     _mm_storeh_pd(rightSamples + i, x);

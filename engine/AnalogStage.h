@@ -142,6 +142,8 @@ private:
                 "settings shared with the audio thread must not lock");
 
   void DesignLevel() noexcept;
+  // The level stage follows drive, headroom and component offset as the block finds them.
+  void DesignLevelIfChanged() noexcept;
   template <bool kOff, bool kHiss> void ProcessNormal(double* samples, std::size_t count, double gain) noexcept;
   template <bool kOff, bool kHiss>
   static void ProcessNormalPair(AnalogStage& left, AnalogStage& right, double* leftSamples, double* rightSamples,

@@ -52,14 +52,18 @@ struct CompressorChannel::StereoLoops
   [[gnu::always_inline]] static inline void Lanes(CompressorChannel& left, CompressorChannel& right,
                                                   double* leftSamples, double* rightSamples, int count) noexcept
   {
-    StereoKernel kernel(left, right);
+    Kernel l(left);
+    Kernel r(right);
+    StereoKernel kernel(l, r);
     for (int i = 0; i < count; ++i)
     {
       const __m128d out = kernel.Step(_mm_loadh_pd(_mm_load_sd(leftSamples + i), rightSamples + i));
       _mm_store_sd(leftSamples + i, out);
       _mm_storeh_pd(rightSamples + i, out);
     }
-    kernel.Save(left, right);
+    kernel.Save(l, r);
+    l.Save(left);
+    r.Save(right);
   }
 
   static void Sse2(CompressorChannel& left, CompressorChannel& right, double* leftSamples, double* rightSamples,

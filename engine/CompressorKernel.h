@@ -104,6 +104,9 @@ public:
   }
 
 private:
+  // The lane kernel takes its settings and state from two of these, and gives its state back through them.
+  friend class CompressorChannel::StereoKernel;
+
   const double kneeStart;
   const double thresholdLinear;
   const double threshold;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "engine/CompressorChannel.h"
+#include "engine/CompressorKernel.h"
 #include "engine/Decibels.h"
 #include "engine/FastExpLogPair.h"
-#include "engine/SampleGuard.h"
+#include "engine/Sse2Pair.h"
 
 #include <emmintrin.h>
-
-#include <limits>
 
 // The two channels in the two lanes of SSE2 registers: one instruction stream for both chains, every lane
 // bit for bit what Kernel gives for its channel. Kernel's tests of one channel's magnitude become tests of
@@ -16,58 +15,48 @@
 class CompressorChannel::StereoKernel
 {
 public:
-  StereoKernel(const CompressorChannel& l, const CompressorChannel& r) noexcept
-      : kneeStart(Pair(l.kneeStartLin, r.kneeStartLin)), thresholdLinear(Pair(l.thresholdLin, r.thresholdLin)),
-        threshold(Pair(l.gainComputer.ThresholdPositiveDb(), r.gainComputer.ThresholdPositiveDb())),
-        kneeLower(Pair(l.gainComputer.KneeLowerPositive(), r.gainComputer.KneeLowerPositive())),
-        kneeUpper(Pair(l.gainComputer.KneeUpperPositive(), r.gainComputer.KneeUpperPositive())),
-        slope(Pair(l.gainComputer.Slope(), r.gainComputer.Slope())),
-        hasKnee(_mm_castsi128_pd(_mm_set_epi64x(HasKnee(r) ? -1 : 0, HasKnee(l) ? -1 : 0))),
-        kneeFactor(Pair(KneeFactor(l), KneeFactor(r))),
-        gainScale(Pair(Decibels::k * l.gainExponent, Decibels::k * r.gainExponent)),
-        mainAttack(Pair(l.mainFollower.attackCoef, r.mainFollower.attackCoef)),
-        mainRelease(Pair(l.mainFollower.releaseCoef, r.mainFollower.releaseCoef)),
-        slowAttack(Pair(l.slowFollower.attackCoef, r.slowFollower.attackCoef)),
-        slowRelease(Pair(l.slowFollower.releaseCoef, r.slowFollower.releaseCoef)),
-        main(Pair(l.mainFollower.state, r.mainFollower.state)), slow(Pair(l.slowFollower.state, r.slowFollower.state)),
-        g(Pair(l.gain, r.gain)), smallest(Pair(l.minGain, r.minGain)), tables(FastExpLog::GetTables())
+  // The two channels' settings and state, as their scalar kernels read them for this block.
+  StereoKernel(const Kernel& l, const Kernel& r) noexcept
+      : kneeStart(Pair(l.kneeStart, r.kneeStart)), thresholdLinear(Pair(l.thresholdLinear, r.thresholdLinear)),
+        threshold(Pair(l.threshold, r.threshold)), kneeLower(Pair(l.kneeLower, r.kneeLower)),
+        kneeUpper(Pair(l.kneeUpper, r.kneeUpper)), slope(Pair(l.slope, r.slope)),
+        hasKnee(Mask(l.hasKnee, r.hasKnee)), kneeFactor(Pair(l.kneeFactor, r.kneeFactor)),
+        gainScale(Pair(l.gainScale, r.gainScale)), mainAttack(Pair(l.mainAttack, r.mainAttack)),
+        mainRelease(Pair(l.mainRelease, r.mainRelease)), slowAttack(Pair(l.slowAttack, r.slowAttack)),
+        slowRelease(Pair(l.slowRelease, r.slowRelease)),
+        // (1 - pole) as Kernel computes it for each sample, once.
+        mainAttackRest(Pair(1.0 - l.mainAttack, 1.0 - r.mainAttack)),
+        mainReleaseRest(Pair(1.0 - l.mainRelease, 1.0 - r.mainRelease)),
+        slowAttackRest(Pair(1.0 - l.slowAttack, 1.0 - r.slowAttack)),
+        slowReleaseRest(Pair(1.0 - l.slowRelease, 1.0 - r.slowRelease)),
+        // A lane without automatic release takes its main envelope alone, as Kernel does.
+        blendedLanes(Mask(l.blended, r.blended)), anyBlended(l.blended || r.blended), blend(Pair(l.blend, r.blend)),
+        blendRest(Pair(1.0 - l.blend, 1.0 - r.blend)), main(Pair(l.main, r.main)), slow(Pair(l.slow, r.slow)),
+        g(Pair(l.g, r.g)), smallest(Pair(l.smallest, r.smallest)), tables(l.tables)
   {
-    // (1 - pole) as Kernel computes it for each sample, once.
-    const __m128d one = _mm_set1_pd(1.0);
-    mainAttackRest = _mm_sub_pd(one, mainAttack);
-    mainReleaseRest = _mm_sub_pd(one, mainRelease);
-    slowAttackRest = _mm_sub_pd(one, slowAttack);
-    slowReleaseRest = _mm_sub_pd(one, slowRelease);
-    // A lane without automatic release takes its main envelope alone, as Kernel does.
-    const bool leftBlended = l.autoRelease;
-    const bool rightBlended = r.autoRelease;
-    const double leftBlend = l.autoReleaseBlend;
-    const double rightBlend = r.autoReleaseBlend;
-    blendedLanes = _mm_castsi128_pd(_mm_set_epi64x(rightBlended ? -1 : 0, leftBlended ? -1 : 0));
-    anyBlended = leftBlended || rightBlended;
-    blend = Pair(leftBlend, rightBlend);
-    blendRest = Pair(1.0 - leftBlend, 1.0 - rightBlend);
   }
 
-  void Save(CompressorChannel& l, CompressorChannel& r) const noexcept
+  // Hands each lane's state back to its channel's kernel, whose Save then stores it.
+  void Save(Kernel& l, Kernel& r) const noexcept
   {
-    l.mainFollower.state = Low(main);
-    r.mainFollower.state = High(main);
-    l.slowFollower.state = Low(slow);
-    r.slowFollower.state = High(slow);
-    l.gain = Low(g);
-    r.gain = High(g);
-    l.minGain = Low(smallest);
-    r.minGain = High(smallest);
+    l.main = Low(main);
+    r.main = High(main);
+    l.slow = Low(slow);
+    r.slow = High(slow);
+    l.g = Low(g);
+    r.g = High(g);
+    l.smallest = Low(smallest);
+    r.smallest = High(smallest);
   }
 
   [[gnu::always_inline]] __m128d Step(__m128d x) noexcept
   {
     const __m128d zero = _mm_setzero_pd();
     // A non-finite sample (NaN included) is heard, and passed on, as silence.
-    x = _mm_and_pd(x, _mm_cmple_pd(Magnitude(x), _mm_set1_pd(std::numeric_limits<double>::max())));
-    const __m128d held = _mm_min_pd(_mm_max_pd(x, _mm_set1_pd(-kLargestSample)), _mm_set1_pd(kLargestSample));
-    const __m128d magnitude = Magnitude(_mm_mul_pd(_mm_mul_pd(held, g), _mm_set1_pd(kDetectorInputGain)));
+    x = Sse2Pair::FiniteOrZero(x);
+    const __m128d held = Sse2Pair::Held(x);
+    const __m128d magnitude =
+        Sse2Pair::Abs(_mm_mul_pd(_mm_mul_pd(held, g), _mm_set1_pd(kDetectorInputGain)));
 
     // While both lanes stay at or below the knee start the rectifier gives 0 whatever the gain was, and the
     // predicted branch lets the next sample start before this one's gain is known.
@@ -95,7 +84,7 @@ public:
     if (anyBlended)
     {
       const __m128d mixed = _mm_add_pd(_mm_mul_pd(main, blend), _mm_mul_pd(slow, blendRest));
-      envelope = Select(blendedLanes, mixed, main);
+      envelope = Sse2Pair::Select(blendedLanes, mixed, main);
     }
 
     const __m128d level =
@@ -109,7 +98,7 @@ public:
         _mm_mul_pd(_mm_sub_pd(kneeLower, level), _mm_mul_pd(_mm_sub_pd(level, kneeLower), kneeFactor));
     const __m128d aboveDb = _mm_and_pd(_mm_cmpgt_pd(level, threshold),
                                        _mm_min_pd(_mm_mul_pd(_mm_sub_pd(threshold, level), slope), zero));
-    const __m128d exponent = _mm_mul_pd(Select(inKnee, kneeDb, aboveDb), gainScale);
+    const __m128d exponent = _mm_mul_pd(Sse2Pair::Select(inKnee, kneeDb, aboveDb), gainScale);
     if (_mm_movemask_pd(_mm_cmplt_pd(exponent, _mm_set1_pd(FastExpLog::kExpLowest))) == 0)
     {
       g = FastExpLog::ExpInRange(exponent, tables);
@@ -128,28 +117,19 @@ private:
   static constexpr double kRoundedCornerEnd = 0.4;
 
   static __m128d Pair(double low, double high) noexcept { return _mm_setr_pd(low, high); }
+  static __m128d Mask(bool low, bool high) noexcept
+  {
+    return _mm_castsi128_pd(_mm_set_epi64x(high ? -1 : 0, low ? -1 : 0));
+  }
   static double Low(__m128d v) noexcept { return _mm_cvtsd_f64(v); }
   static double High(__m128d v) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
-  static __m128d Magnitude(__m128d v) noexcept
-  {
-    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-  }
-  static __m128d Select(__m128d mask, __m128d ifSet, __m128d otherwise) noexcept
-  {
-    return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, otherwise));
-  }
-  static bool HasKnee(const CompressorChannel& c) noexcept { return c.gainComputer.KneeWidthPositive() > 0.0; }
-  static double KneeFactor(const CompressorChannel& c) noexcept
-  {
-    return HasKnee(c) ? 0.5 * c.gainComputer.Slope() / c.gainComputer.KneeWidthPositive() : 0.0;
-  }
   // One follower step per lane, and the level below which an envelope is 0.
   [[gnu::always_inline]] static __m128d Follow(__m128d state, __m128d in, __m128d attack, __m128d release,
                                                __m128d attackRest, __m128d releaseRest) noexcept
   {
     const __m128d rising = _mm_cmplt_pd(state, in);
-    const __m128d pole = Select(rising, attack, release);
-    const __m128d rest = Select(rising, attackRest, releaseRest);
+    const __m128d pole = Sse2Pair::Select(rising, attack, release);
+    const __m128d rest = Sse2Pair::Select(rising, attackRest, releaseRest);
     const __m128d next = _mm_add_pd(_mm_mul_pd(rest, in), _mm_mul_pd(pole, state));
     return _mm_and_pd(next, _mm_cmpge_pd(next, _mm_set1_pd(kSmallestLevel)));
   }
@@ -167,14 +147,14 @@ private:
   const __m128d mainRelease;
   const __m128d slowAttack;
   const __m128d slowRelease;
-  __m128d mainAttackRest;
-  __m128d mainReleaseRest;
-  __m128d slowAttackRest;
-  __m128d slowReleaseRest;
-  __m128d blendedLanes;
-  bool anyBlended;
-  __m128d blend;
-  __m128d blendRest;
+  const __m128d mainAttackRest;
+  const __m128d mainReleaseRest;
+  const __m128d slowAttackRest;
+  const __m128d slowReleaseRest;
+  const __m128d blendedLanes;
+  const bool anyBlended;
+  const __m128d blend;
+  const __m128d blendRest;
   __m128d main;
   __m128d slow;
   __m128d g;

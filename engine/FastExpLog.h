@@ -7,10 +7,10 @@
 
 // The natural exponential and logarithm for the compressor's per-sample chain, inline and without the
 // library's call, error-number and special-case work. Both are table-driven: one table lookup and a short
-// polynomial, within a few units in the last place of the library's results (the tests hold them to it over the whole range). Arguments
-// outside the ranges the chain produces (exp beyond [-708, 709], log of anything but a positive normal
-// finite number, NaN included) go to the library itself, so every edge behaves exactly as std::exp and
-// std::log do.
+// polynomial, within a few units in the last place of the library's results (the tests hold them to it over
+// the whole range). Arguments outside the ranges the chain produces (exp beyond [-708, 709], log of
+// anything but a positive normal finite number, NaN included) go to the library itself, so every edge
+// behaves exactly as std::exp and std::log do.
 namespace FastExpLog
 {
 struct Tables
