@@ -4,6 +4,7 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "tests/support/Vst3ProcessCall.h"
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/Vst3Plugin.h"
 
@@ -66,20 +67,8 @@ Channels Render(Vst3Plugin& plugin, const Channels& input, const std::vector<int
     const int32 n = std::min(blocks[next++ % blocks.size()], frames - at);
     double* inPtrs[2] = {in[0].data() + at, in[1].data() + at};
     double* outPtrs[2] = {out[0].data() + at, out[1].data() + at};
-    AudioBusBuffers inBus{};
-    AudioBusBuffers outBus{};
-    inBus.numChannels = outBus.numChannels = 2;
-    inBus.channelBuffers64 = inPtrs;
-    outBus.channelBuffers64 = outPtrs;
-    ProcessData data{};
-    data.symbolicSampleSize = kSample64;
-    data.numSamples = n;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = at == 0 ? changes : nullptr;
-    data.processContext = &context;
-    EXPECT_EQ(plugin.Processor()->process(data), kResultOk);
+    tarvik::test::Vst3ProcessCall call(inPtrs, outPtrs, 2, n, at == 0 ? changes : nullptr, &context);
+    EXPECT_EQ(call.RunOn(*plugin.Processor()), kResultOk);
     at += n;
   }
   return out;
