@@ -4,7 +4,6 @@
 #include "platform/iplug/IPlugPluginBase.h"
 #include "platform/iplug/Timer.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
