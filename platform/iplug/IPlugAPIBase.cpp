@@ -22,10 +22,7 @@ int WholePixels(float coordinate)
 } // namespace
 
 IPlugAPIBase::IPlugAPIBase(const InstanceInfo& info, const Config& config)
-    : IPluginBase(info, config), editsDropped(std::make_unique<std::atomic<bool>[]>(
-                                     static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0))),
-      hostValuesDropped(std::make_unique<std::atomic<bool>[]>(
-          static_cast<std::size_t>(config.nParams > 0 ? config.nParams : 0))),
+    : IPluginBase(info, config), audioThreadEdits(config.nParams), hostValuesForEditor(config.nParams),
       idleTimer(std::make_unique<Timer>([this] { OnIdleTimer(); }, kIdleTimerMs))
 {
 }
@@ -43,21 +40,15 @@ void IPlugAPIBase::OnIdleTimer()
 
 void IPlugAPIBase::QueueHostValueForEditor(int paramIdx)
 {
-  const IParam* param = ParamAt(paramIdx);
-  if (param && !hostValuesForEditor.Push({paramIdx, NormalizedValue(*param)}))
-    hostValuesDropped[static_cast<std::size_t>(paramIdx)].store(true, std::memory_order_release);
+  if (const IParam* param = ParamAt(paramIdx))
+    hostValuesForEditor.Push(paramIdx, NormalizedValue(*param));
 }
 
 void IPlugAPIBase::SendHostValuesToEditor()
 {
-  HostNotification change;
-  while (hostValuesForEditor.Pop(change))
-    PostParameterValueToPage(change.paramIdx, change.normalized, true);
-  for (int i = 0; i < NParams(); ++i)
-  {
-    if (hostValuesDropped[static_cast<std::size_t>(i)].exchange(false, std::memory_order_acquire))
-      PostParameterValueToPage(i, NormalizedValue(*ParamAt(i)), true);
-  }
+  hostValuesForEditor.Drain([this](int paramIdx, double normalized)
+                            { PostParameterValueToPage(paramIdx, normalized, true); },
+                            [this](int paramIdx) { return NormalizedValue(*ParamAt(paramIdx)); });
 }
 
 void IPlugAPIBase::OnRestoreState() {}
@@ -71,8 +62,7 @@ void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
   const double told = NormalizedValue(*param);
   if (OnAudioThread())
   {
-    if (!audioThreadEdits.Push({paramIdx, told}))
-      editsDropped[static_cast<std::size_t>(paramIdx)].store(true, std::memory_order_release);
+    audioThreadEdits.Push(paramIdx, told);
   }
   else if (hostNotifications)
   {
@@ -83,22 +73,9 @@ void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
 
 int IPlugAPIBase::DrainHostNotifications(IHostNotifications& host)
 {
-  int told = 0;
-  HostNotification edit;
-  while (audioThreadEdits.Pop(edit))
-  {
-    host.ParameterEdited(edit.paramIdx, edit.normalized);
-    ++told;
-  }
-  for (int i = 0; i < NParams(); ++i)
-  {
-    if (editsDropped[static_cast<std::size_t>(i)].exchange(false, std::memory_order_acquire))
-    {
-      host.ParameterEdited(i, NormalizedValue(*ParamAt(i)));
-      ++told;
-    }
-  }
-  return told;
+  return audioThreadEdits.Drain([&host](int paramIdx, double normalized)
+                                { host.ParameterEdited(paramIdx, normalized); },
+                                [this](int paramIdx) { return NormalizedValue(*ParamAt(paramIdx)); });
 }
 
 int IPlugAPIBase::DrainHostNotifications()
@@ -135,7 +112,8 @@ void IPlugAPIBase::SendTaggedMessageFromPage(int msgTag, int ctrlTag, int dataSi
 void IPlugAPIBase::RequestContextMenuFromPage(int paramIdx, float x, float y, float)
 {
   if (hostNotifications)
-    hostNotifications->ContextMenuRequested(ParamAt(paramIdx) ? paramIdx : -1, WholePixels(x), WholePixels(y));
+    hostNotifications->ContextMenuRequested(ParamAt(paramIdx) ? paramIdx : -1, WholePixels(x),
+                                            WholePixels(y));
 }
 
 void IPlugAPIBase::ResizeEditorFromPage(int width, int height)

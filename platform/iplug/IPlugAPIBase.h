@@ -4,7 +4,6 @@
 #include "platform/iplug/IPlugPluginBase.h"
 #include "platform/iplug/Timer.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -115,12 +114,10 @@ private:
   void SendHostValuesToEditor();
 
   IHostNotifications* hostNotifications = nullptr;
-  HostNotificationQueue audioThreadEdits;
-  // One flag per parameter: an edit of it found the queue full.
-  std::unique_ptr<std::atomic<bool>[]> editsDropped;
-  // The host's changes on their way to the page, and per parameter whether one found the queue full.
-  HostNotificationQueue hostValuesForEditor;
-  std::unique_ptr<std::atomic<bool>[]> hostValuesDropped;
+  // The audio thread's own edits on their way to the host.
+  ParamChangeQueue audioThreadEdits;
+  // The host's changes on their way to the page.
+  ParamChangeQueue hostValuesForEditor;
   std::string trackName;
   // Last member: created once the rest of the object stands, destroyed (stopped) first.
   std::unique_ptr<Timer> idleTimer;

@@ -27,8 +27,6 @@ public:
   // this link again, even by a host that keeps the handler or calls it late. Nothing when not started.
   void Stop();
 
-  bool Running() const { return runLoop != nullptr; }
-
 private:
   class TimerHandler;
 

@@ -7,6 +7,7 @@
 #include "platform/vst3/Vst/IEditController.h"
 #include "platform/vst3/Vst/IInfoListener.h"
 #include "platform/vst3/Vst/IMidiMapping.h"
+#include "tests/support/Vst3ProcessCall.h"
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/Vst3Module.h"
 
@@ -114,31 +115,11 @@ protected:
       inPtrs.push_back(channel.data());
     for (auto& channel : out)
       outPtrs.push_back(channel.data());
-    AudioBusBuffers inBus{};
-    AudioBusBuffers outBus{};
-    inBus.numChannels = static_cast<int32>(inPtrs.size());
-    outBus.numChannels = static_cast<int32>(outPtrs.size());
-    if constexpr (sizeof(Sample) == 8)
-    {
-      inBus.channelBuffers64 = inPtrs.data();
-      outBus.channelBuffers64 = outPtrs.data();
-    }
-    else
-    {
-      inBus.channelBuffers32 = inPtrs.data();
-      outBus.channelBuffers32 = outPtrs.data();
-    }
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = sizeof(Sample) == 8 ? kSample64 : kSample32;
-    data.numSamples = frames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
-    data.processContext = context;
-    return processor->process(data);
+    tarvik::test::Vst3ProcessCall call(inPtrs.data(), outPtrs.data(), static_cast<int32>(inPtrs.size()),
+                                       frames, changes, context);
+    call.outBus.numChannels = static_cast<int32>(outPtrs.size());
+    call.data.processMode = kRealtime;
+    return call.RunOn(*processor);
   }
 
   template <class Sample> static std::vector<std::vector<Sample>> Sine(int channels, int frames, double rate)

@@ -6,6 +6,7 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "tests/support/Vst3ProcessCall.h"
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/Vst3Module.h"
 #include "tools/vst3host/Vst3Plugin.h"
@@ -49,18 +50,8 @@ void ProcessOnAudioThread(Vst3Plugin& plugin, ParameterChanges& changes, long lo
         0.7 * std::sin(2.0 * M_PI * 220.0 * static_cast<double>(position + i) / kRate);
   double* ins[2] = {in[0].data(), in[1].data()};
   double* outs[2] = {out[0].data(), out[1].data()};
-  AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = 2;
-  inBus.channelBuffers64 = ins;
-  outBus.channelBuffers64 = outs;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample64;
-  data.numSamples = kBlock;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.inputParameterChanges = &changes;
-  std::thread audio([&] { EXPECT_EQ(plugin.Processor()->process(data), kResultOk); });
+  tarvik::test::Vst3ProcessCall call(ins, outs, 2, kBlock, &changes);
+  std::thread audio([&] { EXPECT_EQ(call.RunOn(*plugin.Processor()), kResultOk); });
   audio.join();
   changes.Clear();
   position += kBlock;

@@ -4,6 +4,8 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "tests/support/BlockSplits.h"
+#include "tests/support/Vst3ProcessCall.h"
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/Vst3Plugin.h"
 
@@ -66,20 +68,8 @@ Channels Render(Vst3Plugin& plugin, const Channels& input, const std::vector<int
     const int32 n = std::min(blocks[next++ % blocks.size()], frames - at);
     double* inPtrs[2] = {in[0].data() + at, in[1].data() + at};
     double* outPtrs[2] = {out[0].data() + at, out[1].data() + at};
-    AudioBusBuffers inBus{};
-    AudioBusBuffers outBus{};
-    inBus.numChannels = outBus.numChannels = 2;
-    inBus.channelBuffers64 = inPtrs;
-    outBus.channelBuffers64 = outPtrs;
-    ProcessData data{};
-    data.symbolicSampleSize = kSample64;
-    data.numSamples = n;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = at == 0 ? changes : nullptr;
-    data.processContext = &context;
-    EXPECT_EQ(plugin.Processor()->process(data), kResultOk);
+    tarvik::test::Vst3ProcessCall call(inPtrs, outPtrs, 2, n, at == 0 ? changes : nullptr, &context);
+    EXPECT_EQ(call.RunOn(*plugin.Processor()), kResultOk);
     at += n;
   }
   return out;
@@ -124,14 +114,13 @@ TEST(Vst3HostSession, CompressesALoudToneAlikeAtEveryHostRate)
                           88200.0, 96000.0, 176400.0, 191999.9, 192000.0, 352800.0, 384000.0};
   const double inputPeakDb = -6.0;
   const double expectedReductionDb = inputPeakDb - SettledPeakDb(inputPeakDb, -30.0, 3.4, 4);
-  std::mt19937 random(15);
   for (double rate : rates)
   {
     SCOPED_TRACE(rate);
     const Channels input = Tone(rate, 0.6, std::pow(10.0, inputPeakDb / 20.0));
-    std::vector<int32> randomBlocks(64);
-    for (int32& n : randomBlocks)
-      n = std::uniform_int_distribution<int32>(1, kMaxBlock)(random);
+    const std::vector<std::size_t> sizes = tarvik::test::RandomBlockSizes(
+        input[0].size(), /*seed*/ 15, {1, static_cast<std::size_t>(kMaxBlock)});
+    const std::vector<int32> randomBlocks(sizes.begin(), sizes.end());
 
     Channels outputs[2];
     for (int split = 0; split < 2; ++split)

@@ -7,6 +7,7 @@
 #include "platform/vst3/Vst/IAudioProcessor.h"
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
+#include "tests/support/Vst3ProcessCall.h"
 #include "tools/vst3host/HostObjects.h"
 
 #include <gtest/gtest.h>
@@ -61,19 +62,8 @@ TEST(Vst3ProcessThread, ProcessesOnOneThreadWhileTheMainThreadChangesParameters)
           changes.Add(0, block % kBlock, (block % 100) / 100.0);
           changes.Add(15, 0, (block / 50) % 2 ? 1.0 : 0.0);
           context.state = (block / 200) % 2 ? uint32{ProcessContext::kPlaying} : 0u;
-          AudioBusBuffers inBus{}, outBus{};
-          inBus.numChannels = outBus.numChannels = 2;
-          inBus.channelBuffers32 = ins;
-          outBus.channelBuffers32 = outs;
-          ProcessData data{};
-          data.symbolicSampleSize = kSample32;
-          data.numSamples = kBlock;
-          data.numInputs = data.numOutputs = 1;
-          data.inputs = &inBus;
-          data.outputs = &outBus;
-          data.inputParameterChanges = &changes;
-          data.processContext = &context;
-          if (processor->process(data) != kResultOk || !std::isfinite(outL[kBlock - 1]))
+          tarvik::test::Vst3ProcessCall call(ins, outs, 2, kBlock, &changes, &context);
+          if (call.RunOn(*processor) != kResultOk || !std::isfinite(outL[kBlock - 1]))
             failures.fetch_add(1);
         }
         done.store(true);

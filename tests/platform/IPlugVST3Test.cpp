@@ -3,6 +3,7 @@
 
 #include "platform/iplug/IPlugConstants.h"
 #include "platform/iplug/IPlugVST3.h"
+#include "tests/support/Vst3ProcessCall.h"
 #include "tools/vst3host/HostObjects.h"
 
 #include <gtest/gtest.h>
@@ -84,19 +85,8 @@ protected:
     out.assign(2, std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
     float* inPtrs[2] = {in[0].data(), in[1].data()};
     float* outPtrs[2] = {out[0].data(), out[1].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = outBus.numChannels = channels;
-    inBus.channelBuffers32 = inPtrs;
-    outBus.channelBuffers32 = outPtrs;
-    ProcessData data{};
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
-    data.processContext = context;
-    return plugin->process(data);
+    tarvik::test::Vst3ProcessCall call(inPtrs, outPtrs, channels, frames, changes, context);
+    return call.RunOn(*plugin);
   }
 
   RecordingPlugin* plugin = new RecordingPlugin;
