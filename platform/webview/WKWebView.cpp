@@ -107,13 +107,12 @@ void UserContentController::AddScriptMessageHandler(ScriptMessageHandler* handle
   handlers.emplace_back(name, handler);
 }
 
-void UserContentController::AddUserScript(UserScript script)
+void UserContentController::AddUserScript(const UserScript& script)
 {
   webkit.log.Record("addUserScript:", std::string(script.injectionTime == UserScriptInjectionTime::AtDocumentStart
                                                       ? "start "
                                                       : "end ") +
                                           Flag(script.forMainFrameOnly) + " " + script.source);
-  userScripts.push_back(std::move(script));
 }
 
 ScriptMessageHandler* UserContentController::HandlerNamed(const std::string& name) const
@@ -195,7 +194,6 @@ void WebView::SetFrame(Rect frame)
 void WebView::LoadHTMLString(const std::string& html, const std::optional<std::string>& baseURL)
 {
   webkit.log.Record("loadHTMLString:baseURL:", html);
-  documents.push_back(html);
   url = baseURL ? *baseURL : std::string(kBlankDocumentURL);
   loading = true;
 }

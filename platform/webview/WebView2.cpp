@@ -171,7 +171,6 @@ HRESULT CoreWebView2::get_Settings(Settings** out)
 HRESULT CoreWebView2::AddScriptToExecuteOnDocumentCreated(std::u16string_view script, StringCompletedHandler completed)
 {
   runtime.log.Record("AddScriptToExecuteOnDocumentCreated", ToLogText(script));
-  documentCreatedScripts.emplace_back(script);
   if (completed)
     completed(S_OK, u"");
   return S_OK;
@@ -180,7 +179,6 @@ HRESULT CoreWebView2::AddScriptToExecuteOnDocumentCreated(std::u16string_view sc
 HRESULT CoreWebView2::NavigateToString(std::u16string_view html)
 {
   runtime.log.Record("NavigateToString", ToLogText(html));
-  documents.emplace_back(html);
   source = FromUtf8(kStringDocumentSource);
   return S_OK;
 }

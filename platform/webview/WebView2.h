@@ -236,9 +236,6 @@ public:
   void RaiseNavigationCompleted(bool success);
   // The page starts a download; true when a handler cancelled it.
   bool RaiseDownloadStarting(std::string_view uri);
-  // The documents shown with NavigateToString, the scripts added to every document, in order.
-  const std::vector<std::u16string>& Documents() const { return documents; }
-  const std::vector<std::u16string>& DocumentCreatedScripts() const { return documentCreatedScripts; }
   // Handlers still registered per event, for checking that closing removed them.
   std::size_t HandlerCount() const;
 
@@ -263,8 +260,6 @@ private:
   bool closed = false;
   Settings settings;
   std::u16string source;
-  std::vector<std::u16string> documents;
-  std::vector<std::u16string> documentCreatedScripts;
   Handlers<WebMessageReceivedHandler> webMessageReceived;
   Handlers<NavigationStartingHandler> navigationStarting;
   Handlers<NavigationCompletedHandler> navigationCompleted;

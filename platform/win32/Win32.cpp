@@ -29,11 +29,6 @@ void InstallSystem(System* system)
   installed = system;
 }
 
-System* InstalledSystem()
-{
-  return installed;
-}
-
 int PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam)
 {
   if (!installed)
