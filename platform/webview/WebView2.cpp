@@ -5,12 +5,10 @@ namespace webview2
 namespace
 {
 
-Runtime* installed = nullptr;
+using tarvik::platform::FlagText;
+using tarvik::platform::HandleText;
 
-std::string Flag(bool value)
-{
-  return value ? "1" : "0";
-}
+Runtime* installed = nullptr;
 
 std::u16string FromUtf8(std::string_view text)
 {
@@ -41,31 +39,31 @@ std::string ToLogText(std::u16string_view text)
 
 HRESULT Settings::put_IsScriptEnabled(bool enabled)
 {
-  log.Record("put_IsScriptEnabled", Flag(enabled));
+  log.Record("put_IsScriptEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_AreDefaultScriptDialogsEnabled(bool enabled)
 {
-  log.Record("put_AreDefaultScriptDialogsEnabled", Flag(enabled));
+  log.Record("put_AreDefaultScriptDialogsEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_IsWebMessageEnabled(bool enabled)
 {
-  log.Record("put_IsWebMessageEnabled", Flag(enabled));
+  log.Record("put_IsWebMessageEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_AreDefaultContextMenusEnabled(bool enabled)
 {
-  log.Record("put_AreDefaultContextMenusEnabled", Flag(enabled));
+  log.Record("put_AreDefaultContextMenusEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_AreDevToolsEnabled(bool enabled)
 {
-  log.Record("put_AreDevToolsEnabled", Flag(enabled));
+  log.Record("put_AreDevToolsEnabled", FlagText(enabled));
   return S_OK;
 }
 
@@ -94,7 +92,7 @@ HRESULT NewWindowRequestedEventArgs::get_Uri(std::u16string* out) const
 
 HRESULT NewWindowRequestedEventArgs::put_Handled(bool value)
 {
-  log.Record("put_Handled", Flag(value));
+  log.Record("put_Handled", FlagText(value));
   handled = value;
   return S_OK;
 }
@@ -121,7 +119,7 @@ HRESULT NavigationStartingEventArgs::get_Uri(std::u16string* out) const
 
 HRESULT NavigationStartingEventArgs::put_Cancel(bool value)
 {
-  log.Record("put_Cancel", Flag(value));
+  log.Record("put_Cancel", FlagText(value));
   cancel = value;
   return S_OK;
 }
@@ -142,14 +140,14 @@ HRESULT DownloadStartingEventArgs::get_Uri(std::u16string* out) const
 
 HRESULT DownloadStartingEventArgs::put_Cancel(bool value)
 {
-  log.Record("put_Cancel", Flag(value));
+  log.Record("put_Cancel", FlagText(value));
   cancel = value;
   return S_OK;
 }
 
 HRESULT DownloadStartingEventArgs::put_Handled(bool value)
 {
-  log.Record("put_Handled", Flag(value));
+  log.Record("put_Handled", FlagText(value));
   handled = value;
   return S_OK;
 }
@@ -339,7 +337,7 @@ Controller::Controller(Runtime& owner, bool offers2, bool offersWebView4)
 
 HRESULT Controller::put_IsVisible(bool visible)
 {
-  runtime.log.Record("put_IsVisible", Flag(visible));
+  runtime.log.Record("put_IsVisible", FlagText(visible));
   return S_OK;
 }
 
@@ -382,7 +380,7 @@ HRESULT Controller2::put_DefaultBackgroundColor(Color color)
 
 HRESULT Environment::CreateCoreWebView2Controller(win32::HWND parentWindow, ControllerCompletedHandler completed)
 {
-  runtime.log.Record("CreateCoreWebView2Controller", std::to_string(reinterpret_cast<uintptr_t>(parentWindow)));
+  runtime.log.Record("CreateCoreWebView2Controller", HandleText(parentWindow));
   Runtime& r = runtime;
   runtime.Defer([&r, completed = std::move(completed)] {
     if (!completed)

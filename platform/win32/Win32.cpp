@@ -10,11 +10,6 @@ namespace
 
 System* installed = nullptr;
 
-std::string WindowText(HWND window)
-{
-  return std::to_string(reinterpret_cast<uintptr_t>(window));
-}
-
 std::string StringArgument(const char16_t* text)
 {
   if (!text)
@@ -33,7 +28,7 @@ int PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam)
 {
   if (!installed)
     return 0;
-  installed->log.Record("PostMessageA", WindowText(window) + " " + std::to_string(message) + " " +
+  installed->log.Record("PostMessageA", tarvik::platform::HandleText(window) + " " + std::to_string(message) + " " +
                                             std::to_string(wParam) + " " + std::to_string(lParam));
   return 1;
 }
@@ -43,7 +38,7 @@ HINSTANCE_RESULT ShellExecuteW(HWND window, const char16_t* verb, const char16_t
 {
   if (!installed)
     return SE_ERR_FNF;
-  installed->log.Record("ShellExecuteW", WindowText(window) + " " + StringArgument(verb) + " " +
+  installed->log.Record("ShellExecuteW", tarvik::platform::HandleText(window) + " " + StringArgument(verb) + " " +
                                              StringArgument(file) + " " + StringArgument(parameters) + " " +
                                              StringArgument(directory) + " " + std::to_string(showCommand));
   return installed->shellExecuteResult;
