@@ -83,7 +83,7 @@ HRESULT WebMessageReceivedEventArgs::get_WebMessageAsJson(std::u16string* out) c
   return S_OK;
 }
 
-HRESULT NewWindowRequestedEventArgs::get_Uri(std::u16string* out) const
+HRESULT UriEventArgs::get_Uri(std::u16string* out) const
 {
   log.Record("get_Uri");
   *out = uri;
@@ -110,13 +110,6 @@ HRESULT NewWindowRequestedEventArgs2::get_Name(std::u16string* name) const
   return S_OK;
 }
 
-HRESULT NavigationStartingEventArgs::get_Uri(std::u16string* out) const
-{
-  log.Record("get_Uri");
-  *out = uri;
-  return S_OK;
-}
-
 HRESULT NavigationStartingEventArgs::put_Cancel(bool value)
 {
   log.Record("put_Cancel", FlagText(value));
@@ -128,13 +121,6 @@ HRESULT NavigationCompletedEventArgs::get_IsSuccess(bool* out) const
 {
   log.Record("get_IsSuccess");
   *out = success;
-  return S_OK;
-}
-
-HRESULT DownloadStartingEventArgs::get_Uri(std::u16string* out) const
-{
-  log.Record("get_Uri");
-  *out = uri;
   return S_OK;
 }
 

@@ -98,27 +98,36 @@ private:
   std::u16string json;
 };
 
-// A link or script asks for a new window. Left unhandled, WebView2 opens a window of its own.
-class NewWindowRequestedEventArgs2;
-class NewWindowRequestedEventArgs
+// The arguments of the events about an address (a new window, a navigation, a download).
+class UriEventArgs
 {
 public:
-  NewWindowRequestedEventArgs(tarvik::platform::CallLog& calls, std::u16string address, bool offers2)
-      : log(calls), uri(std::move(address)), offersArgs2(offers2)
-  {
-  }
-  virtual ~NewWindowRequestedEventArgs() = default;
+  UriEventArgs(tarvik::platform::CallLog& calls, std::u16string address) : log(calls), uri(std::move(address)) {}
+  virtual ~UriEventArgs() = default;
   HRESULT get_Uri(std::u16string* uri) const;
-  HRESULT put_Handled(bool handled);
-  bool Handled() const { return handled; }
-  // WebView2's second new-window-arguments interface, or nullptr when this runtime does not offer it.
-  NewWindowRequestedEventArgs2* QueryArgs2();
 
 protected:
   tarvik::platform::CallLog& log;
 
 private:
   std::u16string uri;
+};
+
+// A link or script asks for a new window. Left unhandled, WebView2 opens a window of its own.
+class NewWindowRequestedEventArgs2;
+class NewWindowRequestedEventArgs : public UriEventArgs
+{
+public:
+  NewWindowRequestedEventArgs(tarvik::platform::CallLog& calls, std::u16string address, bool offers2)
+      : UriEventArgs(calls, std::move(address)), offersArgs2(offers2)
+  {
+  }
+  HRESULT put_Handled(bool handled);
+  bool Handled() const { return handled; }
+  // WebView2's second new-window-arguments interface, or nullptr when this runtime does not offer it.
+  NewWindowRequestedEventArgs2* QueryArgs2();
+
+private:
   bool offersArgs2;
   bool handled = false;
 };
@@ -130,20 +139,14 @@ public:
   HRESULT get_Name(std::u16string* name) const;
 };
 
-class NavigationStartingEventArgs
+class NavigationStartingEventArgs : public UriEventArgs
 {
 public:
-  NavigationStartingEventArgs(tarvik::platform::CallLog& calls, std::u16string address)
-      : log(calls), uri(std::move(address))
-  {
-  }
-  HRESULT get_Uri(std::u16string* uri) const;
+  using UriEventArgs::UriEventArgs;
   HRESULT put_Cancel(bool cancel);
   bool Cancelled() const { return cancel; }
 
 private:
-  tarvik::platform::CallLog& log;
-  std::u16string uri;
   bool cancel = false;
 };
 
@@ -158,22 +161,16 @@ private:
   bool success;
 };
 
-class DownloadStartingEventArgs
+class DownloadStartingEventArgs : public UriEventArgs
 {
 public:
-  DownloadStartingEventArgs(tarvik::platform::CallLog& calls, std::u16string address)
-      : log(calls), uri(std::move(address))
-  {
-  }
-  HRESULT get_Uri(std::u16string* uri) const;
+  using UriEventArgs::UriEventArgs;
   HRESULT put_Cancel(bool cancel);
   HRESULT put_Handled(bool handled);
   bool Cancelled() const { return cancel; }
   bool Handled() const { return handled; }
 
 private:
-  tarvik::platform::CallLog& log;
-  std::u16string uri;
   bool cancel = false;
   bool handled = false;
 };
