@@ -15,8 +15,8 @@ std::u16string FromUtf8(std::string_view text)
   return win32::MultiByteToWideChar(text).value_or(u"");
 }
 
-} // namespace
-
+// UTF-16 text of the stand-in's strings as UTF-8 for the log (a unit that cannot be converted becomes
+// U+FFFD).
 std::string ToLogText(std::u16string_view text)
 {
   if (auto utf8 = win32::WideCharToMultiByte(text))
@@ -34,6 +34,8 @@ std::string ToLogText(std::u16string_view text)
   }
   return win32::WideCharToMultiByte(repaired).value_or("");
 }
+
+} // namespace
 
 // --- Settings ---
 

@@ -369,8 +369,4 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(std::u16string_view browserFold
                                                  std::u16string_view userDataFolder,
                                                  EnvironmentCompletedHandler completed);
 
-// UTF-16 text of the stand-in's strings as UTF-8 for the log (a unit that cannot be converted becomes
-// U+FFFD).
-std::string ToLogText(std::u16string_view text);
-
 } // namespace webview2
