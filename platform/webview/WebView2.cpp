@@ -189,7 +189,7 @@ HRESULT CoreWebView2::Add(const char* name, Handlers<Handler>& handlers, Handler
 {
   runtime.log.Record(name);
   const int64_t value = runtime.NextToken();
-  handlers.byToken.emplace(value, std::move(handler));
+  handlers.emplace(value, std::move(handler));
   if (token)
     token->value = value;
   return S_OK;
@@ -199,7 +199,7 @@ template <typename Handler>
 HRESULT CoreWebView2::Remove(const char* name, Handlers<Handler>& handlers, EventRegistrationToken token)
 {
   runtime.log.Record(name);
-  handlers.byToken.erase(token.value);
+  handlers.erase(token.value);
   return S_OK;
 }
 
@@ -259,27 +259,29 @@ HRESULT CoreWebView2_4::remove_DownloadStarting(EventRegistrationToken token)
   return Remove("remove_DownloadStarting", downloadStarting, token);
 }
 
-// Handlers may remove themselves or others while running: each event runs a copy of the list.
+template <typename Handler, typename Args> void CoreWebView2::Run(const Handlers<Handler>& handlers, Args& args)
+{
+  for (auto& [token, handler] : Handlers<Handler>(handlers))
+    handler(this, &args);
+}
+
 void CoreWebView2::RaiseWebMessageReceived(std::string_view json, std::optional<std::string_view> from)
 {
   WebMessageReceivedEventArgs args(runtime.log, from ? FromUtf8(*from) : source, FromUtf8(json));
-  for (auto& [token, handler] : std::map(webMessageReceived.byToken))
-    handler(this, &args);
+  Run(webMessageReceived, args);
 }
 
 bool CoreWebView2::RaiseNewWindowRequested(std::string_view uri)
 {
   NewWindowRequestedEventArgs2 args(runtime.log, FromUtf8(uri), runtime.offersNewWindowArgs2);
-  for (auto& [token, handler] : std::map(newWindowRequested.byToken))
-    handler(this, &args);
+  Run(newWindowRequested, args);
   return args.Handled();
 }
 
 bool CoreWebView2::RaiseNavigationStarting(std::string_view uri)
 {
   NavigationStartingEventArgs args(runtime.log, FromUtf8(uri));
-  for (auto& [token, handler] : std::map(navigationStarting.byToken))
-    handler(this, &args);
+  Run(navigationStarting, args);
   if (!args.Cancelled())
     source = FromUtf8(uri);
   return !args.Cancelled();
@@ -288,32 +290,30 @@ bool CoreWebView2::RaiseNavigationStarting(std::string_view uri)
 void CoreWebView2::RaiseNavigationCompleted(bool success)
 {
   NavigationCompletedEventArgs args(runtime.log, success);
-  for (auto& [token, handler] : std::map(navigationCompleted.byToken))
-    handler(this, &args);
+  Run(navigationCompleted, args);
 }
 
 bool CoreWebView2::RaiseDownloadStarting(std::string_view uri)
 {
   DownloadStartingEventArgs args(runtime.log, FromUtf8(uri));
-  for (auto& [token, handler] : std::map(downloadStarting.byToken))
-    handler(this, &args);
+  Run(downloadStarting, args);
   return args.Cancelled();
 }
 
 std::size_t CoreWebView2::HandlerCount() const
 {
-  return webMessageReceived.byToken.size() + navigationStarting.byToken.size() +
-         navigationCompleted.byToken.size() + newWindowRequested.byToken.size() + downloadStarting.byToken.size();
+  return webMessageReceived.size() + navigationStarting.size() +
+         navigationCompleted.size() + newWindowRequested.size() + downloadStarting.size();
 }
 
 void CoreWebView2::Close()
 {
   closed = true;
-  webMessageReceived.byToken.clear();
-  navigationStarting.byToken.clear();
-  navigationCompleted.byToken.clear();
-  newWindowRequested.byToken.clear();
-  downloadStarting.byToken.clear();
+  webMessageReceived.clear();
+  navigationStarting.clear();
+  navigationCompleted.clear();
+  newWindowRequested.clear();
+  downloadStarting.clear();
 }
 
 // --- Controller ---

@@ -241,13 +241,14 @@ public:
   bool Closed() const { return closed; }
 
 protected:
-  template <typename Handler> struct Handlers
-  {
-    std::map<int64_t, Handler> byToken;
-  };
+  // An event's handlers by their registration token.
+  template <typename Handler> using Handlers = std::map<int64_t, Handler>;
   template <typename Handler>
   HRESULT Add(const char* name, Handlers<Handler>& handlers, Handler handler, EventRegistrationToken* token);
   template <typename Handler> HRESULT Remove(const char* name, Handlers<Handler>& handlers, EventRegistrationToken token);
+  // Runs every handler of an event, in the order added. Handlers may remove themselves or others while
+  // running: the event runs a copy of the list.
+  template <typename Handler, typename Args> void Run(const Handlers<Handler>& handlers, Args& args);
 
   Runtime& runtime;
   Handlers<DownloadStartingHandler> downloadStarting;
