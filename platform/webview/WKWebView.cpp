@@ -107,10 +107,10 @@ void UserContentController::AddScriptMessageHandler(ScriptMessageHandler* handle
 
 void UserContentController::AddUserScript(const UserScript& script)
 {
-  webkit.log.Record("addUserScript:", std::string(script.injectionTime == UserScriptInjectionTime::AtDocumentStart
-                                                      ? "start "
-                                                      : "end ") +
-                                          FlagText(script.forMainFrameOnly) + " " + script.source);
+  webkit.log.Record(
+      "addUserScript:",
+      std::string(script.injectionTime == UserScriptInjectionTime::AtDocumentStart ? "start " : "end ") +
+          FlagText(script.forMainFrameOnly) + " " + script.source);
 }
 
 ScriptMessageHandler* UserContentController::HandlerNamed(const std::string& name) const

@@ -259,7 +259,8 @@ HRESULT CoreWebView2_4::remove_DownloadStarting(EventRegistrationToken token)
   return Remove("remove_DownloadStarting", downloadStarting, token);
 }
 
-template <typename Handler, typename Args> void CoreWebView2::Run(const Handlers<Handler>& handlers, Args& args)
+template <typename Handler, typename Args>
+void CoreWebView2::Run(const Handlers<Handler>& handlers, Args& args)
 {
   for (auto& [token, handler] : Handlers<Handler>(handlers))
     handler(this, &args);
@@ -302,8 +303,8 @@ bool CoreWebView2::RaiseDownloadStarting(std::string_view uri)
 
 std::size_t CoreWebView2::HandlerCount() const
 {
-  return webMessageReceived.size() + navigationStarting.size() +
-         navigationCompleted.size() + newWindowRequested.size() + downloadStarting.size();
+  return webMessageReceived.size() + navigationStarting.size() + navigationCompleted.size() +
+         newWindowRequested.size() + downloadStarting.size();
 }
 
 void CoreWebView2::Close()

@@ -102,7 +102,9 @@ private:
 class UriEventArgs
 {
 public:
-  UriEventArgs(tarvik::platform::CallLog& calls, std::u16string address) : log(calls), uri(std::move(address)) {}
+  UriEventArgs(tarvik::platform::CallLog& calls, std::u16string address) : log(calls), uri(std::move(address))
+  {
+  }
   virtual ~UriEventArgs() = default;
   HRESULT get_Uri(std::u16string* uri) const;
 

@@ -28,8 +28,8 @@ int PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam)
 {
   if (!installed)
     return 0;
-  installed->log.Record("PostMessageA", tarvik::platform::HandleText(window) + " " + std::to_string(message) + " " +
-                                            std::to_string(wParam) + " " + std::to_string(lParam));
+  installed->log.Record("PostMessageA", tarvik::platform::HandleText(window) + " " + std::to_string(message) +
+                                            " " + std::to_string(wParam) + " " + std::to_string(lParam));
   return 1;
 }
 
@@ -38,9 +38,10 @@ HINSTANCE_RESULT ShellExecuteW(HWND window, const char16_t* verb, const char16_t
 {
   if (!installed)
     return SE_ERR_FNF;
-  installed->log.Record("ShellExecuteW", tarvik::platform::HandleText(window) + " " + StringArgument(verb) + " " +
-                                             StringArgument(file) + " " + StringArgument(parameters) + " " +
-                                             StringArgument(directory) + " " + std::to_string(showCommand));
+  installed->log.Record("ShellExecuteW", tarvik::platform::HandleText(window) + " " + StringArgument(verb) +
+                                             " " + StringArgument(file) + " " + StringArgument(parameters) +
+                                             " " + StringArgument(directory) + " " +
+                                             std::to_string(showCommand));
   return installed->shellExecuteResult;
 }
 
