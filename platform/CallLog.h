@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -17,6 +18,18 @@ struct PlatformCall
   std::string argument;
   bool operator==(const PlatformCall&) const = default;
 };
+
+// A flag as the log writes it.
+inline std::string FlagText(bool value)
+{
+  return value ? "1" : "0";
+}
+
+// A window, view or other handle as the log writes it: its address as a number, 0 for none.
+inline std::string HandleText(const void* handle)
+{
+  return std::to_string(reinterpret_cast<uintptr_t>(handle));
+}
 
 // Someone playing the platform's side (a test, the editor harness) sees every call as it is made.
 class ICallObserver

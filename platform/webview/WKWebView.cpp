@@ -7,12 +7,10 @@ namespace wk
 namespace
 {
 
-WebKit* installed = nullptr;
+using tarvik::platform::FlagText;
+using tarvik::platform::HandleText;
 
-std::string Flag(bool value)
-{
-  return value ? "1" : "0";
-}
+WebKit* installed = nullptr;
 
 std::string RectText(Rect r)
 {
@@ -93,7 +91,7 @@ Preferences::Preferences(WebKit& owner) : webkit(owner)
 
 void Preferences::SetValueForKey(const std::string& key, bool value)
 {
-  webkit.log.Record("WKPreferences setValue:forKey:", key + " " + Flag(value));
+  webkit.log.Record("WKPreferences setValue:forKey:", key + " " + FlagText(value));
 }
 
 UserContentController::UserContentController(WebKit& owner) : webkit(owner)
@@ -107,13 +105,12 @@ void UserContentController::AddScriptMessageHandler(ScriptMessageHandler* handle
   handlers.emplace_back(name, handler);
 }
 
-void UserContentController::AddUserScript(UserScript script)
+void UserContentController::AddUserScript(const UserScript& script)
 {
-  webkit.log.Record("addUserScript:", std::string(script.injectionTime == UserScriptInjectionTime::AtDocumentStart
-                                                      ? "start "
-                                                      : "end ") +
-                                          Flag(script.forMainFrameOnly) + " " + script.source);
-  userScripts.push_back(std::move(script));
+  webkit.log.Record(
+      "addUserScript:",
+      std::string(script.injectionTime == UserScriptInjectionTime::AtDocumentStart ? "start " : "end ") +
+          FlagText(script.forMainFrameOnly) + " " + script.source);
 }
 
 ScriptMessageHandler* UserContentController::HandlerNamed(const std::string& name) const
@@ -131,7 +128,7 @@ WebViewConfiguration::WebViewConfiguration(WebKit& owner) : webkit(owner)
 
 void WebViewConfiguration::SetValueForKey(const std::string& key, bool value)
 {
-  webkit.log.Record("WKWebViewConfiguration setValue:forKey:", key + " " + Flag(value));
+  webkit.log.Record("WKWebViewConfiguration setValue:forKey:", key + " " + FlagText(value));
 }
 
 void WebViewConfiguration::SetUserContentController(std::shared_ptr<UserContentController> controller)
@@ -167,12 +164,12 @@ WebView::~WebView()
 
 void WebView::SetValueForKey(const std::string& key, bool value)
 {
-  webkit.log.Record("WKWebView setValue:forKey:", key + " " + Flag(value));
+  webkit.log.Record("WKWebView setValue:forKey:", key + " " + FlagText(value));
 }
 
 void WebView::SetAllowsMagnification(bool allows)
 {
-  webkit.log.Record("setAllowsMagnification:", Flag(allows));
+  webkit.log.Record("setAllowsMagnification:", FlagText(allows));
 }
 
 void WebView::SetNavigationDelegate(NavigationDelegate* delegate)
@@ -195,7 +192,6 @@ void WebView::SetFrame(Rect frame)
 void WebView::LoadHTMLString(const std::string& html, const std::optional<std::string>& baseURL)
 {
   webkit.log.Record("loadHTMLString:baseURL:", html);
-  documents.push_back(html);
   url = baseURL ? *baseURL : std::string(kBlankDocumentURL);
   loading = true;
 }
@@ -257,7 +253,7 @@ bool WebView::RequestNewWindow(const std::string& requested)
 
 ContainerView::ContainerView(WebKit& owner, void* parentView) : webkit(owner)
 {
-  webkit.log.Record("NSView init", std::to_string(reinterpret_cast<uintptr_t>(parentView)));
+  webkit.log.Record("NSView init", HandleText(parentView));
 }
 
 ContainerView::~ContainerView()

@@ -128,14 +128,12 @@ public:
   // Recorded as "addScriptMessageHandler:name:" "<name>".
   void AddScriptMessageHandler(ScriptMessageHandler* handler, const std::string& name);
   // Recorded as "addUserScript:" "<start|end> <1|0 main frame only> <source>".
-  void AddUserScript(UserScript script);
-  const std::vector<UserScript>& UserScripts() const { return userScripts; }
+  void AddUserScript(const UserScript& script);
   // The handler registered under that name, or nullptr.
   ScriptMessageHandler* HandlerNamed(const std::string& name) const;
 
 private:
   WebKit& webkit;
-  std::vector<UserScript> userScripts;
   std::vector<std::pair<std::string, ScriptMessageHandler*>> handlers;
 };
 
@@ -197,10 +195,6 @@ public:
   // A link or script asks for a new window: the UI delegate decides. True when it gave a web view.
   bool RequestNewWindow(const std::string& url);
   const std::string& URL() const { return url; }
-  const std::vector<std::string>& Documents() const { return documents; }
-  WebViewConfiguration& Configuration() { return *configuration; }
-  NavigationDelegate* CurrentNavigationDelegate() const { return navigationDelegate; }
-  UIDelegate* CurrentUIDelegate() const { return uiDelegate; }
 
 private:
   WebKit& webkit;
@@ -209,7 +203,6 @@ private:
   UIDelegate* uiDelegate = nullptr;
   bool loading = false;
   std::string url;
-  std::vector<std::string> documents;
 };
 
 // The view that holds the web view inside the host's parent view.

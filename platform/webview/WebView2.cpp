@@ -5,20 +5,18 @@ namespace webview2
 namespace
 {
 
-Runtime* installed = nullptr;
+using tarvik::platform::FlagText;
+using tarvik::platform::HandleText;
 
-std::string Flag(bool value)
-{
-  return value ? "1" : "0";
-}
+Runtime* installed = nullptr;
 
 std::u16string FromUtf8(std::string_view text)
 {
   return win32::MultiByteToWideChar(text).value_or(u"");
 }
 
-} // namespace
-
+// UTF-16 text of the stand-in's strings as UTF-8 for the log (a unit that cannot be converted becomes
+// U+FFFD).
 std::string ToLogText(std::u16string_view text)
 {
   if (auto utf8 = win32::WideCharToMultiByte(text))
@@ -37,35 +35,37 @@ std::string ToLogText(std::u16string_view text)
   return win32::WideCharToMultiByte(repaired).value_or("");
 }
 
+} // namespace
+
 // --- Settings ---
 
 HRESULT Settings::put_IsScriptEnabled(bool enabled)
 {
-  log.Record("put_IsScriptEnabled", Flag(enabled));
+  log.Record("put_IsScriptEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_AreDefaultScriptDialogsEnabled(bool enabled)
 {
-  log.Record("put_AreDefaultScriptDialogsEnabled", Flag(enabled));
+  log.Record("put_AreDefaultScriptDialogsEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_IsWebMessageEnabled(bool enabled)
 {
-  log.Record("put_IsWebMessageEnabled", Flag(enabled));
+  log.Record("put_IsWebMessageEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_AreDefaultContextMenusEnabled(bool enabled)
 {
-  log.Record("put_AreDefaultContextMenusEnabled", Flag(enabled));
+  log.Record("put_AreDefaultContextMenusEnabled", FlagText(enabled));
   return S_OK;
 }
 
 HRESULT Settings::put_AreDevToolsEnabled(bool enabled)
 {
-  log.Record("put_AreDevToolsEnabled", Flag(enabled));
+  log.Record("put_AreDevToolsEnabled", FlagText(enabled));
   return S_OK;
 }
 
@@ -85,7 +85,7 @@ HRESULT WebMessageReceivedEventArgs::get_WebMessageAsJson(std::u16string* out) c
   return S_OK;
 }
 
-HRESULT NewWindowRequestedEventArgs::get_Uri(std::u16string* out) const
+HRESULT UriEventArgs::get_Uri(std::u16string* out) const
 {
   log.Record("get_Uri");
   *out = uri;
@@ -94,7 +94,7 @@ HRESULT NewWindowRequestedEventArgs::get_Uri(std::u16string* out) const
 
 HRESULT NewWindowRequestedEventArgs::put_Handled(bool value)
 {
-  log.Record("put_Handled", Flag(value));
+  log.Record("put_Handled", FlagText(value));
   handled = value;
   return S_OK;
 }
@@ -112,16 +112,9 @@ HRESULT NewWindowRequestedEventArgs2::get_Name(std::u16string* name) const
   return S_OK;
 }
 
-HRESULT NavigationStartingEventArgs::get_Uri(std::u16string* out) const
-{
-  log.Record("get_Uri");
-  *out = uri;
-  return S_OK;
-}
-
 HRESULT NavigationStartingEventArgs::put_Cancel(bool value)
 {
-  log.Record("put_Cancel", Flag(value));
+  log.Record("put_Cancel", FlagText(value));
   cancel = value;
   return S_OK;
 }
@@ -133,23 +126,16 @@ HRESULT NavigationCompletedEventArgs::get_IsSuccess(bool* out) const
   return S_OK;
 }
 
-HRESULT DownloadStartingEventArgs::get_Uri(std::u16string* out) const
-{
-  log.Record("get_Uri");
-  *out = uri;
-  return S_OK;
-}
-
 HRESULT DownloadStartingEventArgs::put_Cancel(bool value)
 {
-  log.Record("put_Cancel", Flag(value));
+  log.Record("put_Cancel", FlagText(value));
   cancel = value;
   return S_OK;
 }
 
 HRESULT DownloadStartingEventArgs::put_Handled(bool value)
 {
-  log.Record("put_Handled", Flag(value));
+  log.Record("put_Handled", FlagText(value));
   handled = value;
   return S_OK;
 }
@@ -171,7 +157,6 @@ HRESULT CoreWebView2::get_Settings(Settings** out)
 HRESULT CoreWebView2::AddScriptToExecuteOnDocumentCreated(std::u16string_view script, StringCompletedHandler completed)
 {
   runtime.log.Record("AddScriptToExecuteOnDocumentCreated", ToLogText(script));
-  documentCreatedScripts.emplace_back(script);
   if (completed)
     completed(S_OK, u"");
   return S_OK;
@@ -180,7 +165,6 @@ HRESULT CoreWebView2::AddScriptToExecuteOnDocumentCreated(std::u16string_view sc
 HRESULT CoreWebView2::NavigateToString(std::u16string_view html)
 {
   runtime.log.Record("NavigateToString", ToLogText(html));
-  documents.emplace_back(html);
   source = FromUtf8(kStringDocumentSource);
   return S_OK;
 }
@@ -205,7 +189,7 @@ HRESULT CoreWebView2::Add(const char* name, Handlers<Handler>& handlers, Handler
 {
   runtime.log.Record(name);
   const int64_t value = runtime.NextToken();
-  handlers.byToken.emplace(value, std::move(handler));
+  handlers.emplace(value, std::move(handler));
   if (token)
     token->value = value;
   return S_OK;
@@ -215,7 +199,7 @@ template <typename Handler>
 HRESULT CoreWebView2::Remove(const char* name, Handlers<Handler>& handlers, EventRegistrationToken token)
 {
   runtime.log.Record(name);
-  handlers.byToken.erase(token.value);
+  handlers.erase(token.value);
   return S_OK;
 }
 
@@ -275,27 +259,30 @@ HRESULT CoreWebView2_4::remove_DownloadStarting(EventRegistrationToken token)
   return Remove("remove_DownloadStarting", downloadStarting, token);
 }
 
-// Handlers may remove themselves or others while running: each event runs a copy of the list.
+template <typename Handler, typename Args>
+void CoreWebView2::Run(const Handlers<Handler>& handlers, Args& args)
+{
+  for (auto& [token, handler] : Handlers<Handler>(handlers))
+    handler(this, &args);
+}
+
 void CoreWebView2::RaiseWebMessageReceived(std::string_view json, std::optional<std::string_view> from)
 {
   WebMessageReceivedEventArgs args(runtime.log, from ? FromUtf8(*from) : source, FromUtf8(json));
-  for (auto& [token, handler] : std::map(webMessageReceived.byToken))
-    handler(this, &args);
+  Run(webMessageReceived, args);
 }
 
 bool CoreWebView2::RaiseNewWindowRequested(std::string_view uri)
 {
   NewWindowRequestedEventArgs2 args(runtime.log, FromUtf8(uri), runtime.offersNewWindowArgs2);
-  for (auto& [token, handler] : std::map(newWindowRequested.byToken))
-    handler(this, &args);
+  Run(newWindowRequested, args);
   return args.Handled();
 }
 
 bool CoreWebView2::RaiseNavigationStarting(std::string_view uri)
 {
   NavigationStartingEventArgs args(runtime.log, FromUtf8(uri));
-  for (auto& [token, handler] : std::map(navigationStarting.byToken))
-    handler(this, &args);
+  Run(navigationStarting, args);
   if (!args.Cancelled())
     source = FromUtf8(uri);
   return !args.Cancelled();
@@ -304,32 +291,30 @@ bool CoreWebView2::RaiseNavigationStarting(std::string_view uri)
 void CoreWebView2::RaiseNavigationCompleted(bool success)
 {
   NavigationCompletedEventArgs args(runtime.log, success);
-  for (auto& [token, handler] : std::map(navigationCompleted.byToken))
-    handler(this, &args);
+  Run(navigationCompleted, args);
 }
 
 bool CoreWebView2::RaiseDownloadStarting(std::string_view uri)
 {
   DownloadStartingEventArgs args(runtime.log, FromUtf8(uri));
-  for (auto& [token, handler] : std::map(downloadStarting.byToken))
-    handler(this, &args);
+  Run(downloadStarting, args);
   return args.Cancelled();
 }
 
 std::size_t CoreWebView2::HandlerCount() const
 {
-  return webMessageReceived.byToken.size() + navigationStarting.byToken.size() +
-         navigationCompleted.byToken.size() + newWindowRequested.byToken.size() + downloadStarting.byToken.size();
+  return webMessageReceived.size() + navigationStarting.size() + navigationCompleted.size() +
+         newWindowRequested.size() + downloadStarting.size();
 }
 
 void CoreWebView2::Close()
 {
   closed = true;
-  webMessageReceived.byToken.clear();
-  navigationStarting.byToken.clear();
-  navigationCompleted.byToken.clear();
-  newWindowRequested.byToken.clear();
-  downloadStarting.byToken.clear();
+  webMessageReceived.clear();
+  navigationStarting.clear();
+  navigationCompleted.clear();
+  newWindowRequested.clear();
+  downloadStarting.clear();
 }
 
 // --- Controller ---
@@ -341,7 +326,7 @@ Controller::Controller(Runtime& owner, bool offers2, bool offersWebView4)
 
 HRESULT Controller::put_IsVisible(bool visible)
 {
-  runtime.log.Record("put_IsVisible", Flag(visible));
+  runtime.log.Record("put_IsVisible", FlagText(visible));
   return S_OK;
 }
 
@@ -384,7 +369,7 @@ HRESULT Controller2::put_DefaultBackgroundColor(Color color)
 
 HRESULT Environment::CreateCoreWebView2Controller(win32::HWND parentWindow, ControllerCompletedHandler completed)
 {
-  runtime.log.Record("CreateCoreWebView2Controller", std::to_string(reinterpret_cast<uintptr_t>(parentWindow)));
+  runtime.log.Record("CreateCoreWebView2Controller", HandleText(parentWindow));
   Runtime& r = runtime;
   runtime.Defer([&r, completed = std::move(completed)] {
     if (!completed)

@@ -98,27 +98,38 @@ private:
   std::u16string json;
 };
 
-// A link or script asks for a new window. Left unhandled, WebView2 opens a window of its own.
-class NewWindowRequestedEventArgs2;
-class NewWindowRequestedEventArgs
+// The arguments of the events about an address (a new window, a navigation, a download).
+class UriEventArgs
 {
 public:
-  NewWindowRequestedEventArgs(tarvik::platform::CallLog& calls, std::u16string address, bool offers2)
-      : log(calls), uri(std::move(address)), offersArgs2(offers2)
+  UriEventArgs(tarvik::platform::CallLog& calls, std::u16string address) : log(calls), uri(std::move(address))
   {
   }
-  virtual ~NewWindowRequestedEventArgs() = default;
+  virtual ~UriEventArgs() = default;
   HRESULT get_Uri(std::u16string* uri) const;
-  HRESULT put_Handled(bool handled);
-  bool Handled() const { return handled; }
-  // WebView2's second new-window-arguments interface, or nullptr when this runtime does not offer it.
-  NewWindowRequestedEventArgs2* QueryArgs2();
 
 protected:
   tarvik::platform::CallLog& log;
 
 private:
   std::u16string uri;
+};
+
+// A link or script asks for a new window. Left unhandled, WebView2 opens a window of its own.
+class NewWindowRequestedEventArgs2;
+class NewWindowRequestedEventArgs : public UriEventArgs
+{
+public:
+  NewWindowRequestedEventArgs(tarvik::platform::CallLog& calls, std::u16string address, bool offers2)
+      : UriEventArgs(calls, std::move(address)), offersArgs2(offers2)
+  {
+  }
+  HRESULT put_Handled(bool handled);
+  bool Handled() const { return handled; }
+  // WebView2's second new-window-arguments interface, or nullptr when this runtime does not offer it.
+  NewWindowRequestedEventArgs2* QueryArgs2();
+
+private:
   bool offersArgs2;
   bool handled = false;
 };
@@ -130,20 +141,14 @@ public:
   HRESULT get_Name(std::u16string* name) const;
 };
 
-class NavigationStartingEventArgs
+class NavigationStartingEventArgs : public UriEventArgs
 {
 public:
-  NavigationStartingEventArgs(tarvik::platform::CallLog& calls, std::u16string address)
-      : log(calls), uri(std::move(address))
-  {
-  }
-  HRESULT get_Uri(std::u16string* uri) const;
+  using UriEventArgs::UriEventArgs;
   HRESULT put_Cancel(bool cancel);
   bool Cancelled() const { return cancel; }
 
 private:
-  tarvik::platform::CallLog& log;
-  std::u16string uri;
   bool cancel = false;
 };
 
@@ -158,22 +163,16 @@ private:
   bool success;
 };
 
-class DownloadStartingEventArgs
+class DownloadStartingEventArgs : public UriEventArgs
 {
 public:
-  DownloadStartingEventArgs(tarvik::platform::CallLog& calls, std::u16string address)
-      : log(calls), uri(std::move(address))
-  {
-  }
-  HRESULT get_Uri(std::u16string* uri) const;
+  using UriEventArgs::UriEventArgs;
   HRESULT put_Cancel(bool cancel);
   HRESULT put_Handled(bool handled);
   bool Cancelled() const { return cancel; }
   bool Handled() const { return handled; }
 
 private:
-  tarvik::platform::CallLog& log;
-  std::u16string uri;
   bool cancel = false;
   bool handled = false;
 };
@@ -236,9 +235,6 @@ public:
   void RaiseNavigationCompleted(bool success);
   // The page starts a download; true when a handler cancelled it.
   bool RaiseDownloadStarting(std::string_view uri);
-  // The documents shown with NavigateToString, the scripts added to every document, in order.
-  const std::vector<std::u16string>& Documents() const { return documents; }
-  const std::vector<std::u16string>& DocumentCreatedScripts() const { return documentCreatedScripts; }
   // Handlers still registered per event, for checking that closing removed them.
   std::size_t HandlerCount() const;
 
@@ -247,13 +243,14 @@ public:
   bool Closed() const { return closed; }
 
 protected:
-  template <typename Handler> struct Handlers
-  {
-    std::map<int64_t, Handler> byToken;
-  };
+  // An event's handlers by their registration token.
+  template <typename Handler> using Handlers = std::map<int64_t, Handler>;
   template <typename Handler>
   HRESULT Add(const char* name, Handlers<Handler>& handlers, Handler handler, EventRegistrationToken* token);
   template <typename Handler> HRESULT Remove(const char* name, Handlers<Handler>& handlers, EventRegistrationToken token);
+  // Runs every handler of an event, in the order added. Handlers may remove themselves or others while
+  // running: the event runs a copy of the list.
+  template <typename Handler, typename Args> void Run(const Handlers<Handler>& handlers, Args& args);
 
   Runtime& runtime;
   Handlers<DownloadStartingHandler> downloadStarting;
@@ -263,8 +260,6 @@ private:
   bool closed = false;
   Settings settings;
   std::u16string source;
-  std::vector<std::u16string> documents;
-  std::vector<std::u16string> documentCreatedScripts;
   Handlers<WebMessageReceivedHandler> webMessageReceived;
   Handlers<NavigationStartingHandler> navigationStarting;
   Handlers<NavigationCompletedHandler> navigationCompleted;
@@ -376,9 +371,5 @@ void InstallRuntime(Runtime* runtime);
 HRESULT CreateCoreWebView2EnvironmentWithOptions(std::u16string_view browserFolder,
                                                  std::u16string_view userDataFolder,
                                                  EnvironmentCompletedHandler completed);
-
-// UTF-16 text of the stand-in's strings as UTF-8 for the log (a unit that cannot be converted becomes
-// U+FFFD).
-std::string ToLogText(std::u16string_view text);
 
 } // namespace webview2

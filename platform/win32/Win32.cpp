@@ -10,11 +10,6 @@ namespace
 
 System* installed = nullptr;
 
-std::string WindowText(HWND window)
-{
-  return std::to_string(reinterpret_cast<uintptr_t>(window));
-}
-
 std::string StringArgument(const char16_t* text)
 {
   if (!text)
@@ -29,17 +24,12 @@ void InstallSystem(System* system)
   installed = system;
 }
 
-System* InstalledSystem()
-{
-  return installed;
-}
-
 int PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam)
 {
   if (!installed)
     return 0;
-  installed->log.Record("PostMessageA", WindowText(window) + " " + std::to_string(message) + " " +
-                                            std::to_string(wParam) + " " + std::to_string(lParam));
+  installed->log.Record("PostMessageA", tarvik::platform::HandleText(window) + " " + std::to_string(message) +
+                                            " " + std::to_string(wParam) + " " + std::to_string(lParam));
   return 1;
 }
 
@@ -48,9 +38,10 @@ HINSTANCE_RESULT ShellExecuteW(HWND window, const char16_t* verb, const char16_t
 {
   if (!installed)
     return SE_ERR_FNF;
-  installed->log.Record("ShellExecuteW", WindowText(window) + " " + StringArgument(verb) + " " +
-                                             StringArgument(file) + " " + StringArgument(parameters) + " " +
-                                             StringArgument(directory) + " " + std::to_string(showCommand));
+  installed->log.Record("ShellExecuteW", tarvik::platform::HandleText(window) + " " + StringArgument(verb) +
+                                             " " + StringArgument(file) + " " + StringArgument(parameters) +
+                                             " " + StringArgument(directory) + " " +
+                                             std::to_string(showCommand));
   return installed->shellExecuteResult;
 }
 

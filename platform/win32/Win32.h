@@ -21,7 +21,6 @@ using HINSTANCE_RESULT = intptr_t; // what ShellExecuteW returns: greater than 3
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT HRESULT_FILE_NOT_FOUND = static_cast<HRESULT>(0x80070002u);
 inline constexpr unsigned WM_KEYDOWN = 0x0100;
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -51,7 +50,6 @@ public:
 
 // Main thread. The system that answers the calls from now on; nullptr: none (every call fails).
 void InstallSystem(System* system);
-System* InstalledSystem();
 
 // Posts a message to a window's queue, or with no window to the calling thread's own queue. Nonzero
 // when posted.

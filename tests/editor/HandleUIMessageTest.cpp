@@ -36,7 +36,19 @@ struct RecordingHost : iplug::IHostNotifications
   std::vector<std::pair<int, int>> requests;
 };
 
-using TaggedMessages = UserDataFixture;
+struct TaggedMessages : UserDataFixture
+{
+  // Saves the current values as the user preset "Warm" and writes that name into the file's own preset
+  // name too, so that loading it renames the factory slot "Warm".
+  void SaveWarmPreset(TarvikX8VBusCompressor& plugin) const
+  {
+    Send(plugin, kMsgTagSaveUserPreset, "Warm");
+    ASSERT_TRUE(std::filesystem::exists(PluginFolder() / "Warm.fxp"));
+    std::string file = ReadFile(PluginFolder() / "Warm.fxp");
+    file.replace(28, 5, std::string("Warm\0", 5));
+    WriteFile(PluginFolder() / "Warm.fxp", file);
+  }
+};
 
 TEST_F(TaggedMessages, ThePayloadIsReadToItsFirstNulOrItsSizeAndNeverBeyond)
 {
@@ -129,11 +141,7 @@ TEST_F(TaggedMessages, FactoryPresetEmptyAlwaysMeansTheDefaults)
   auto plugin = MakePlugin();
   // A user preset named "Warm" takes the factory slot.
   iplug::SetParamValue(*plugin->ParamAt(kThreshold), -30);
-  Send(*plugin, kMsgTagSaveUserPreset, "Warm");
-  ASSERT_TRUE(std::filesystem::exists(PluginFolder() / "Warm.fxp"));
-  std::string file = ReadFile(PluginFolder() / "Warm.fxp");
-  file.replace(28, 5, std::string("Warm\0", 5));
-  WriteFile(PluginFolder() / "Warm.fxp", file);
+  ASSERT_NO_FATAL_FAILURE(SaveWarmPreset(*plugin));
   iplug::SetParamValue(*plugin->ParamAt(kThreshold), -10);
   Send(*plugin, kMsgTagLoadUserPreset, "Warm");
   ASSERT_EQ(plugin->PresetAt(0)->name, "Warm");
@@ -240,10 +248,7 @@ TEST_F(TaggedMessages, EveryRestoreSendsEveryValueToThePage)
   auto plugin = MakePlugin();
   iplug::SetParamValue(*plugin->ParamAt(kThreshold), -30);
   iplug::SetParamValue(*plugin->ParamAt(kRatio), 2);
-  Send(*plugin, kMsgTagSaveUserPreset, "Warm");
-  std::string file = ReadFile(PluginFolder() / "Warm.fxp");
-  file.replace(28, 5, std::string("Warm\0", 5));
-  WriteFile(PluginFolder() / "Warm.fxp", file);
+  ASSERT_NO_FATAL_FAILURE(SaveWarmPreset(*plugin));
   OpenPage page(*plugin);
 
   Send(*plugin, kMsgTagFactoryPreset, "Empty");
