@@ -80,7 +80,6 @@ public:
 
   // The intervals of the registered timers, in registration order.
   std::vector<Steinberg::Linux::TimerInterval> TimerIntervals() const;
-  std::size_t EventHandlerCount() const { return events.size(); }
   // Every timer call so far.
   long long TimerCalls() const { return timerCalls; }
 

@@ -113,7 +113,8 @@ bool Vst3Plugin::Create()
 
   // A single-component plug-in is its own controller; otherwise the component names the controller's class.
   controller = Query<IEditController>(component);
-  if (!controller)
+  const bool separateController = !controller;
+  if (separateController)
   {
     TUID controllerClass{};
     obj = nullptr;
@@ -123,7 +124,6 @@ bool Vst3Plugin::Create()
       return Fail(std::string(classInfo.name) + " has no edit controller");
     }
     controller = static_cast<IEditController*>(obj);
-    separateController = true;
     if (controller->initialize(&host) != kResultOk)
     {
       return Fail("the edit controller of " + std::string(classInfo.name) + " refused to initialise");
@@ -221,7 +221,6 @@ bool Vst3Plugin::Start(double sampleRate, int32 maxBlock, int32 sampleSize, int3
     return Fail(std::string(classInfo.name) + " takes neither " + (channels == 1 ? "mono" : "stereo") +
                 " nor stereo buses");
   }
-  busChannels = inputBuses[0];
   for (BusDirection dir : {kInput, kOutput})
   {
     component->activateBus(kAudio, dir, 0, true);
