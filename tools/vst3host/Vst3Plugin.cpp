@@ -35,6 +35,28 @@ SpeakerArrangement ArrangementOf(int32 channels)
 {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
 }
+
+// Connects the component and a separate controller through their connection points, each to the other,
+// or disconnects them. False when either has no connection point.
+bool Link(IComponent* component, IEditController* controller, bool connect)
+{
+  auto* componentPoint = Query<IConnectionPoint>(component);
+  auto* controllerPoint = Query<IConnectionPoint>(controller);
+  const bool linked = componentPoint && controllerPoint;
+  if (linked && connect)
+  {
+    componentPoint->connect(controllerPoint);
+    controllerPoint->connect(componentPoint);
+  }
+  else if (linked)
+  {
+    componentPoint->disconnect(controllerPoint);
+    controllerPoint->disconnect(componentPoint);
+  }
+  Release(componentPoint);
+  Release(controllerPoint);
+  return linked;
+}
 } // namespace
 
 Vst3Plugin::Vst3Plugin(const std::filesystem::path& bundle, std::u16string hostName, bool offerRunLoop)
@@ -136,16 +158,7 @@ bool Vst3Plugin::Create()
   {
     // The two halves talk through their connection points, and the controller starts from the
     // component's state.
-    auto* componentPoint = Query<IConnectionPoint>(component);
-    auto* controllerPoint = Query<IConnectionPoint>(controller);
-    if (componentPoint && controllerPoint)
-    {
-      componentPoint->connect(controllerPoint);
-      controllerPoint->connect(componentPoint);
-      connected = true;
-    }
-    Release(componentPoint);
-    Release(controllerPoint);
+    connected = Link(component, controller, true);
     MemoryStream state;
     if (component->getState(&state) == kResultOk)
     {
@@ -269,15 +282,7 @@ Vst3Plugin::~Vst3Plugin()
   Stop();
   if (connected)
   {
-    auto* componentPoint = Query<IConnectionPoint>(component);
-    auto* controllerPoint = Query<IConnectionPoint>(controller);
-    if (componentPoint && controllerPoint)
-    {
-      componentPoint->disconnect(controllerPoint);
-      controllerPoint->disconnect(componentPoint);
-    }
-    Release(componentPoint);
-    Release(controllerPoint);
+    Link(component, controller, false);
   }
   if (controller)
   {
