@@ -92,9 +92,7 @@ bool Renderer::Start(std::string& error)
     plugin.Controller()->setParamNormalized(s.id, s.normalized);
     changes.Add(s.id, 0, s.normalized);
   }
-  void* obj = nullptr;
-  if (plugin.Component()->queryInterface(tarvik::IRenderReport::iid, &obj) == kResultOk && obj)
-    report = static_cast<tarvik::IRenderReport*>(obj);
+  report = tarvik::vst3host::Query<tarvik::IRenderReport>(plugin.Component());
   stats.reported = report != nullptr;
   return true;
 }

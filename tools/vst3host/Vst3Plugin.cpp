@@ -12,16 +12,6 @@ namespace tarvik::vst3host
 {
 namespace
 {
-template <class I> I* Query(FUnknown* object)
-{
-  void* obj = nullptr;
-  if (!object || object->queryInterface(I::iid, &obj) != kResultOk)
-  {
-    return nullptr;
-  }
-  return static_cast<I*>(obj);
-}
-
 template <class I> void Release(I*& held)
 {
   if (held)
