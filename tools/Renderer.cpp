@@ -28,20 +28,32 @@ void Measure(std::vector<ChannelLevels>& levels, const std::vector<std::vector<d
 }
 
 template <class Sample>
-void SizeBuses(std::vector<std::vector<std::vector<Sample>>>& buses, const std::vector<int32>& channels, int frames)
+void SizeBuses(HostBuses<Sample>& buses, const std::vector<int32>& channels, int frames)
 {
-  buses.resize(channels.size());
+  buses.samples.resize(channels.size());
+  buses.pointers.resize(channels.size());
+  buses.records.assign(channels.size(), AudioBusBuffers{});
   for (std::size_t b = 0; b < channels.size(); ++b)
-    buses[b].assign(static_cast<std::size_t>(std::max(0, channels[b])),
-                    std::vector<Sample>(static_cast<std::size_t>(frames), Sample(0)));
+  {
+    buses.samples[b].assign(static_cast<std::size_t>(std::max(0, channels[b])),
+                            std::vector<Sample>(static_cast<std::size_t>(frames), Sample(0)));
+    buses.pointers[b].clear();
+    for (auto& channel : buses.samples[b])
+      buses.pointers[b].push_back(channel.data());
+    buses.records[b].numChannels = static_cast<int32>(buses.samples[b].size());
+    if constexpr (sizeof(Sample) == 8)
+      buses.records[b].channelBuffers64 = buses.pointers[b].data();
+    else
+      buses.records[b].channelBuffers32 = buses.pointers[b].data();
+  }
 }
 
-template <class Sample> Sample** ChannelPointers(std::vector<std::vector<Sample>>& bus, std::vector<Sample*>& pointers)
+template <class Sample>
+void SizeBuffers(HostBuffers& inputs, HostBuffers& outputs, const tarvik::vst3host::Vst3Plugin& plugin,
+                 int frames)
 {
-  pointers.clear();
-  for (auto& channel : bus)
-    pointers.push_back(channel.data());
-  return pointers.data();
+  SizeBuses(std::get<HostBuses<Sample>>(inputs), plugin.InputBuses(), frames);
+  SizeBuses(std::get<HostBuses<Sample>>(outputs), plugin.OutputBuses(), frames);
 }
 } // namespace
 
@@ -70,15 +82,9 @@ bool Renderer::Start(std::string& error)
     return false;
   }
   if (stats.sampleBits == 32)
-  {
-    SizeBuses(inputs32, plugin.InputBuses(), blockSize);
-    SizeBuses(outputs32, plugin.OutputBuses(), blockSize);
-  }
+    SizeBuffers<float>(inputs, outputs, plugin, blockSize);
   else
-  {
-    SizeBuses(inputs64, plugin.InputBuses(), blockSize);
-    SizeBuses(outputs64, plugin.OutputBuses(), blockSize);
-  }
+    SizeBuffers<double>(inputs, outputs, plugin, blockSize);
   // The controller hears of the settings as hosts tell it of automation; the processor gets them in the
   // first block.
   for (const ParameterSetting& s : pending)
@@ -86,9 +92,7 @@ bool Renderer::Start(std::string& error)
     plugin.Controller()->setParamNormalized(s.id, s.normalized);
     changes.Add(s.id, 0, s.normalized);
   }
-  void* obj = nullptr;
-  if (plugin.Component()->queryInterface(tarvik::IRenderReport::iid, &obj) == kResultOk && obj)
-    report = static_cast<tarvik::IRenderReport*>(obj);
+  report = tarvik::vst3host::Query<tarvik::IRenderReport>(plugin.Component());
   stats.reported = report != nullptr;
   return true;
 }
@@ -96,40 +100,21 @@ bool Renderer::Start(std::string& error)
 template <class Sample>
 bool Renderer::ProcessBlock(std::vector<std::vector<double>>& channels, int offset, int frames)
 {
-  auto& ins = [this]() -> auto& { if constexpr (sizeof(Sample) == 8) return inputs64; else return inputs32; }();
-  auto& outs = [this]() -> auto& { if constexpr (sizeof(Sample) == 8) return outputs64; else return outputs32; }();
+  HostBuses<Sample>& ins = std::get<HostBuses<Sample>>(inputs);
+  HostBuses<Sample>& outs = std::get<HostBuses<Sample>>(outputs);
 
   // The file's channels into the main input bus; a mono file feeds both sides of a stereo-only plug-in.
-  auto& mainIn = ins[0];
+  auto& mainIn = ins.samples[0];
   for (std::size_t c = 0; c < mainIn.size(); ++c)
   {
     const auto& source = channels[std::min(c, channels.size() - 1)];
     std::transform(source.begin() + offset, source.begin() + offset + frames, mainIn[c].begin(),
                    [](double x) { return static_cast<Sample>(x); });
   }
-
-  std::vector<std::vector<Sample*>> inPointers(ins.size()), outPointers(outs.size());
-  std::vector<AudioBusBuffers> inBuses(ins.size()), outBuses(outs.size());
-  for (std::size_t b = 0; b < ins.size(); ++b)
-  {
-    inBuses[b] = AudioBusBuffers{};
-    inBuses[b].numChannels = static_cast<int32>(ins[b].size());
-    Sample** pointers = ChannelPointers(ins[b], inPointers[b]);
-    if constexpr (sizeof(Sample) == 8)
-      inBuses[b].channelBuffers64 = pointers;
-    else
-      inBuses[b].channelBuffers32 = pointers;
-  }
-  for (std::size_t b = 0; b < outs.size(); ++b)
-  {
-    outBuses[b] = AudioBusBuffers{};
-    outBuses[b].numChannels = static_cast<int32>(outs[b].size());
-    Sample** pointers = ChannelPointers(outs[b], outPointers[b]);
-    if constexpr (sizeof(Sample) == 8)
-      outBuses[b].channelBuffers64 = pointers;
-    else
-      outBuses[b].channelBuffers32 = pointers;
-  }
+  // No bus is marked silent; what a plug-in marked on its outputs in the last block is not carried over.
+  for (auto* records : {&ins.records, &outs.records})
+    for (AudioBusBuffers& record : *records)
+      record.silenceFlags = 0;
 
   ProcessContext context{};
   context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
@@ -145,10 +130,10 @@ bool Renderer::ProcessBlock(std::vector<std::vector<double>>& channels, int offs
   data.processMode = kOffline;
   data.symbolicSampleSize = sizeof(Sample) == 8 ? kSample64 : kSample32;
   data.numSamples = frames;
-  data.numInputs = static_cast<int32>(inBuses.size());
-  data.numOutputs = static_cast<int32>(outBuses.size());
-  data.inputs = inBuses.data();
-  data.outputs = outBuses.data();
+  data.numInputs = static_cast<int32>(ins.records.size());
+  data.numOutputs = static_cast<int32>(outs.records.size());
+  data.inputs = ins.records.data();
+  data.outputs = outs.records.data();
   data.inputParameterChanges = &changes;
   data.outputParameterChanges = &outputChanges;
   data.processContext = &context;
@@ -164,7 +149,7 @@ bool Renderer::ProcessBlock(std::vector<std::vector<double>>& channels, int offs
 
   for (std::size_t c = 0; c < channels.size(); ++c)
   {
-    const auto& rendered = outs[0][std::min(c, outs[0].size() - 1)];
+    const auto& rendered = outs.samples[0][std::min(c, outs.samples[0].size() - 1)];
     std::copy(rendered.begin(), rendered.begin() + frames, channels[c].begin() + offset);
   }
   if (report)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/vst3/Vst/IAudioProcessor.h"
 #include "tools/ParameterSetting.h"
 #include "tools/vst3host/HostObjects.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tarvik
@@ -34,6 +36,18 @@ struct RenderStats
   int sampleBits = 64;
   double seconds = 0.0; // time spent in the plug-in's process calls
 };
+
+// The host's buffers of one sample size, per bus and channel, and the bus records a process call hands
+// over, pointing into them: made once at the start, as the buffers never move. The extra buses of a
+// plug-in get silence and a place to write.
+template <class Sample> struct HostBuses
+{
+  std::vector<std::vector<std::vector<Sample>>> samples;
+  std::vector<std::vector<Sample*>> pointers;
+  std::vector<Steinberg::Vst::AudioBusBuffers> records;
+};
+// One direction's buses in either sample size; a render uses one of them and the other stays empty.
+using HostBuffers = std::tuple<HostBuses<float>, HostBuses<double>>;
 
 // Drives a plug-in as a VST 3 host does: buses for the file's channels, the processing set-up with the
 // file's rate and the block size, activation and processing on, the settings as host automation in the
@@ -70,9 +84,7 @@ private:
   std::vector<ParameterSetting> pending;
   tarvik::IRenderReport* report = nullptr;
   long long position = 0;
-  // The host's buffers, per bus and channel; the extra buses of a plug-in get silence and a place to write.
-  std::vector<std::vector<std::vector<double>>> inputs64, outputs64;
-  std::vector<std::vector<std::vector<float>>> inputs32, outputs32;
+  HostBuffers inputs, outputs;
   tarvik::vst3host::ParameterChanges changes;
   // Where the plug-in reports its own values (meters, for one) in a block; hosts always hand one over.
   tarvik::vst3host::ParameterChanges outputChanges;

@@ -258,12 +258,12 @@ int RenderTestSignal(const char* argv0, const Options& given)
   auto plugin = LoadPlugin(options.plugin, error);
   if (!plugin)
     return Fail(error);
-  std::vector<ParameterSetting> settings;
   // The settings name this plug-in's own parameters; another plug-in renders with its defaults.
-  if (options.plugin == TARVIK_DEFAULT_BUNDLE && !ResolveSettings(*plugin, options.sets, settings, error))
-    return Fail(error);
   if (options.plugin != TARVIK_DEFAULT_BUNDLE)
     options.sets.clear();
+  std::vector<ParameterSetting> settings;
+  if (!ResolveSettings(*plugin, options.sets, settings, error))
+    return Fail(error);
 
   auto channels = MakeTestSignal(kTestSignalRate);
   SF_INFO format{};

@@ -30,12 +30,6 @@ constexpr ParamID kThresholdId = 0;
 constexpr ParamID kRatioId = 1;
 constexpr ParamID kDryWetId = 19;
 
-template <class I> I* Query(FUnknown* object)
-{
-  void* obj = nullptr;
-  return object->queryInterface(I::iid, &obj) == kResultOk ? static_cast<I*>(obj) : nullptr;
-}
-
 std::u16string Text(const String128 text)
 {
   return std::u16string(text);

@@ -59,17 +59,6 @@ constexpr int kBlockSize = 512;
 constexpr int kLargestBlock = 65536;
 constexpr int kMostBlocks = 100000;
 
-const char* FlavourName()
-{
-#if defined(TARVIK_FLAVOUR_WIN_VST3)
-  return "WinVst3";
-#elif defined(TARVIK_FLAVOUR_WIN_AAX)
-  return "WinAax";
-#else
-  return "MacVst3";
-#endif
-}
-
 class EditorHost
 {
 public:
@@ -84,7 +73,7 @@ public:
     plugin->SetBlockSize(kBlockSize);
     plugin->HandleReset();
     pipe.Send({{"ev", "hello"},
-               {"flavour", FlavourName()},
+               {"flavour", TARVIK_EDITORHOST_FLAVOUR},
                {"platform", tarvik::kPlatform == tarvik::Platform::kMacOS ? "macos" : "windows"}});
   }
 

@@ -36,14 +36,4 @@ tresult PLUGIN_API HostRecorder::restartComponent(int32 flags)
   return kResultOk;
 }
 
-tresult PLUGIN_API HostRecorder::queryInterface(const TUID interfaceId, void** obj)
-{
-  if (!obj)
-    return kInvalidArgument;
-  if (QueryInterfaceAs<FUnknown>(interfaceId, this, obj) || QueryInterfaceAs<Vst::IComponentHandler>(interfaceId, this, obj))
-    return kResultOk;
-  *obj = nullptr;
-  return kNoInterface;
-}
-
 } // namespace tarvik::editorhost

@@ -2,8 +2,9 @@
 
 #include "platform/vst3/Vst/IEditController.h"
 #include "tools/editorhost/Pipe.h"
-
-#include <atomic>
+// Only its reference counting, a template: the rest of the VST 3 host layer is built in the host's own
+// binary variant and is not linked into the flavour builds here.
+#include "tools/vst3host/HostObjects.h"
 
 class TarvikX8VBusCompressor;
 
@@ -11,8 +12,9 @@ namespace tarvik::editorhost
 {
 
 // The host's component handler: every edit the plug-in tells the host goes out as an event ("begin",
-// "edit", "end" with the parameter and value; "restart" with the flags). Main thread.
-class HostRecorder : public Steinberg::Vst::IComponentHandler
+// "edit", "end" with the parameter and value; "restart" with the flags). Main thread. The harness owns
+// the recorder: references only count, they never delete it.
+class HostRecorder : public vst3host::HostObject<Steinberg::Vst::IComponentHandler>
 {
 public:
   explicit HostRecorder(Pipe& events) : pipe(events) {}
@@ -25,14 +27,8 @@ public:
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
-  // The harness owns the recorder: references only count, they never delete it.
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID interfaceId, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }
-  Steinberg::uint32 PLUGIN_API release() override { return --refs; }
-
 private:
   Pipe& pipe;
-  std::atomic<Steinberg::uint32> refs{1};
 };
 
 } // namespace tarvik::editorhost

@@ -51,6 +51,17 @@ private:
   std::atomic<Steinberg::uint32> refs{1};
 };
 
+// The interface I of object with a reference the caller owns, or null when object is null or has no I.
+template <class I> I* Query(Steinberg::FUnknown* object)
+{
+  void* obj = nullptr;
+  if (!object || object->queryInterface(I::iid, &obj) != Steinberg::kResultOk)
+  {
+    return nullptr;
+  }
+  return static_cast<I*>(obj);
+}
+
 // The host's run loop on its main thread, on a clock that the host moves: the host advances it (by the
 // audio it has rendered, for one) and the timers that fell due in between fire then, in order of their
 // due times, each as often as its interval passed. Event handlers are called when their file descriptor
@@ -80,7 +91,6 @@ public:
 
   // The intervals of the registered timers, in registration order.
   std::vector<Steinberg::Linux::TimerInterval> TimerIntervals() const;
-  std::size_t EventHandlerCount() const { return events.size(); }
   // Every timer call so far.
   long long TimerCalls() const { return timerCalls; }
 

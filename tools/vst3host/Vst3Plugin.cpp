@@ -12,16 +12,6 @@ namespace tarvik::vst3host
 {
 namespace
 {
-template <class I> I* Query(FUnknown* object)
-{
-  void* obj = nullptr;
-  if (!object || object->queryInterface(I::iid, &obj) != kResultOk)
-  {
-    return nullptr;
-  }
-  return static_cast<I*>(obj);
-}
-
 template <class I> void Release(I*& held)
 {
   if (held)
@@ -34,6 +24,28 @@ template <class I> void Release(I*& held)
 SpeakerArrangement ArrangementOf(int32 channels)
 {
   return channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+}
+
+// Connects the component and a separate controller through their connection points, each to the other,
+// or disconnects them. False when either has no connection point.
+bool Link(IComponent* component, IEditController* controller, bool connect)
+{
+  auto* componentPoint = Query<IConnectionPoint>(component);
+  auto* controllerPoint = Query<IConnectionPoint>(controller);
+  const bool linked = componentPoint && controllerPoint;
+  if (linked && connect)
+  {
+    componentPoint->connect(controllerPoint);
+    controllerPoint->connect(componentPoint);
+  }
+  else if (linked)
+  {
+    componentPoint->disconnect(controllerPoint);
+    controllerPoint->disconnect(componentPoint);
+  }
+  Release(componentPoint);
+  Release(controllerPoint);
+  return linked;
 }
 } // namespace
 
@@ -113,7 +125,8 @@ bool Vst3Plugin::Create()
 
   // A single-component plug-in is its own controller; otherwise the component names the controller's class.
   controller = Query<IEditController>(component);
-  if (!controller)
+  const bool separateController = !controller;
+  if (separateController)
   {
     TUID controllerClass{};
     obj = nullptr;
@@ -123,7 +136,6 @@ bool Vst3Plugin::Create()
       return Fail(std::string(classInfo.name) + " has no edit controller");
     }
     controller = static_cast<IEditController*>(obj);
-    separateController = true;
     if (controller->initialize(&host) != kResultOk)
     {
       return Fail("the edit controller of " + std::string(classInfo.name) + " refused to initialise");
@@ -136,16 +148,7 @@ bool Vst3Plugin::Create()
   {
     // The two halves talk through their connection points, and the controller starts from the
     // component's state.
-    auto* componentPoint = Query<IConnectionPoint>(component);
-    auto* controllerPoint = Query<IConnectionPoint>(controller);
-    if (componentPoint && controllerPoint)
-    {
-      componentPoint->connect(controllerPoint);
-      controllerPoint->connect(componentPoint);
-      connected = true;
-    }
-    Release(componentPoint);
-    Release(controllerPoint);
+    connected = Link(component, controller, true);
     MemoryStream state;
     if (component->getState(&state) == kResultOk)
     {
@@ -221,7 +224,6 @@ bool Vst3Plugin::Start(double sampleRate, int32 maxBlock, int32 sampleSize, int3
     return Fail(std::string(classInfo.name) + " takes neither " + (channels == 1 ? "mono" : "stereo") +
                 " nor stereo buses");
   }
-  busChannels = inputBuses[0];
   for (BusDirection dir : {kInput, kOutput})
   {
     component->activateBus(kAudio, dir, 0, true);
@@ -270,15 +272,7 @@ Vst3Plugin::~Vst3Plugin()
   Stop();
   if (connected)
   {
-    auto* componentPoint = Query<IConnectionPoint>(component);
-    auto* controllerPoint = Query<IConnectionPoint>(controller);
-    if (componentPoint && controllerPoint)
-    {
-      componentPoint->disconnect(controllerPoint);
-      controllerPoint->disconnect(componentPoint);
-    }
-    Release(componentPoint);
-    Release(controllerPoint);
+    Link(component, controller, false);
   }
   if (controller)
   {

@@ -50,13 +50,12 @@ public:
   bool TakesChannels(Steinberg::int32 channels);
 
   // Main thread. Buses of channels channels each way (stereo when the plug-in takes no mono: the main
-  // buses' channel count is then BusChannels()), the processing set-up, activation and processing on.
+  // buses' channel count is then InputBuses()[0]), the processing set-up, activation and processing on.
   // False with Error() when the plug-in refuses any of it.
   bool Start(double sampleRate, Steinberg::int32 maxBlock, Steinberg::int32 sampleSize, Steinberg::int32 channels);
   // Main thread. Processing off and deactivation, when started.
   void Stop();
 
-  Steinberg::int32 BusChannels() const { return busChannels; }
   // The channel count of every audio bus each way, main buses first, as the plug-in reports them.
   const std::vector<Steinberg::int32>& InputBuses() const { return inputBuses; }
   const std::vector<Steinberg::int32>& OutputBuses() const { return outputBuses; }
@@ -79,13 +78,11 @@ private:
   Steinberg::Vst::IComponent* component = nullptr;
   Steinberg::Vst::IAudioProcessor* processor = nullptr;
   Steinberg::Vst::IEditController* controller = nullptr;
-  bool separateController = false;
   bool componentInitialized = false;
   bool controllerInitialized = false;
   bool connected = false;
   bool active = false;
   bool processing = false;
-  Steinberg::int32 busChannels = 0;
   std::vector<Steinberg::int32> inputBuses;
   std::vector<Steinberg::int32> outputBuses;
   std::vector<Steinberg::Vst::ParameterInfo> parameters;
