@@ -51,7 +51,10 @@ void IPlugAPIBase::SendHostValuesToEditor()
                             [this](int paramIdx) { return NormalizedValue(*ParamAt(paramIdx)); });
 }
 
-void IPlugAPIBase::OnRestoreState() {}
+void IPlugAPIBase::OnRestoreState()
+{
+  SendParamValuesToPage();
+}
 
 void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
 {

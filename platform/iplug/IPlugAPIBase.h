@@ -57,7 +57,7 @@ public:
   void StopIdleTimer() { idleTimer->Stop(); }
 
   // Main thread: a state restore that the format's framing accepted has ended. The host-visible values
-  // follow the parameters again and the page is sent every value; the framework's own answer is empty.
+  // follow the parameters again, and the framework's own answer sends every value to the page.
   virtual void OnRestoreState();
 
   // Main thread, before processing starts: who hears about the plug-in's own parameter changes; may

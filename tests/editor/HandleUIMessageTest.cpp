@@ -269,6 +269,15 @@ TEST_F(TaggedMessages, EveryRestoreSendsEveryValueToThePage)
   Send(*plugin, kMsgTagFactoryPreset, "Warm"); // the slot renamed by the loaded file
   EXPECT_EQ(page.Take(), loaded);
 
+  // A state the host restores.
+  iplug::IByteChunk state;
+  ASSERT_TRUE(plugin->SerializeState(state));
+  Send(*plugin, kMsgTagFactoryPreset, "Empty");
+  page.Take();
+  ASSERT_GT(plugin->UnserializeState(state, 0), 0);
+  EXPECT_EQ(iplug::ParamValue(*plugin->ParamAt(kThreshold)), -30.0);
+  EXPECT_EQ(page.Take(), loaded);
+
   for (const auto& [tag, name] :
        {std::pair{kMsgTagFactoryPreset, "Empty "}, std::pair{kMsgTagFactoryPreset, ""},
         std::pair{kMsgTagLoadUserPreset, "Missing"}, std::pair{kMsgTagLoadUserPreset, "../Warm"}})
