@@ -1,6 +1,7 @@
 #include "dsp/HalfbandOversampler.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 HalfbandOversampler::HalfbandOversampler(int initialFactorIndex, bool wholeBlocks, int inputCount,
@@ -23,11 +24,11 @@ void HalfbandOversampler::SetFactor(int index)
   ResizeBuffers(kDefaultBlockFrames);
 }
 
-std::size_t HalfbandOversampler::StorageSize(int frames) const noexcept
+std::size_t HalfbandOversampler::StorageSize(int frames, int atFactor) const noexcept
 {
   // every rate 2, 4, ... up to the factor: 2 + 4 + ... + factor = 2 * factor - 2
   const auto channels = static_cast<std::size_t>(numInputs) + static_cast<std::size_t>(numOutputs);
-  return channels * static_cast<std::size_t>(frames) * static_cast<std::size_t>(2 * factor - 2);
+  return channels * static_cast<std::size_t>(frames) * static_cast<std::size_t>(2 * atFactor - 2);
 }
 
 void HalfbandOversampler::Reset() noexcept
@@ -48,19 +49,47 @@ void HalfbandOversampler::Reset() noexcept
   }
 }
 
+void HalfbandOversampler::Reserve(int index, int blockFrames)
+{
+  if (index < kFactor1x || index > kFactor16x)
+    return;
+  const int frames =
+      blockMode ? std::clamp(std::max(blockFrames, kDefaultBlockFrames), 1, kMaxBlockFrames) : 1;
+  const std::size_t needed = StorageSize(frames, 1 << index);
+  if (needed <= storage.capacity())
+    return;
+  // A failed reservation leaves the buffers as they were: the next resize then tries on its own.
+  try
+  {
+    storage.reserve(needed);
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
+}
+
 void HalfbandOversampler::ResizeBuffers(int blockSize)
 {
   Reset();
 
-  // Release the old buffers first so that the new ones have all the room there is. This may run on the
-  // audio thread, so a failed allocation must not escape: fall back to smaller pieces instead.
+  const int wanted = blockMode ? std::clamp(blockSize, 1, kMaxBlockFrames) : 1;
+  if (StorageSize(wanted, factor) <= storage.capacity())
+  {
+    // Within the reserved room: no allocation, so this is safe on the audio thread.
+    storage.assign(StorageSize(wanted, factor), 0.0);
+    capacity = wanted;
+    return;
+  }
+
+  // Beyond the room (a set-up that reserved less): release the old buffers first so that the new ones
+  // have all the room there is. A failed allocation must not escape: fall back to smaller pieces instead.
   std::vector<double>().swap(storage);
   capacity = 0;
-  for (int frames = blockMode ? std::clamp(blockSize, 1, kMaxBlockFrames) : 1; frames > 0; frames /= 2)
+  for (int frames = wanted; frames > 0; frames /= 2)
   {
     try
     {
-      storage.assign(StorageSize(frames), 0.0);
+      storage.assign(StorageSize(frames, factor), 0.0);
       capacity = frames;
       return;
     }
@@ -68,6 +97,34 @@ void HalfbandOversampler::ResizeBuffers(int blockSize)
     {
     }
   }
+}
+
+namespace
+{
+// The round trip through one 2x stage and back, as a group delay at DC in samples of the stage's high rate.
+// A first-order all-pass section (c + z^-1) / (1 + c z^-1) delays DC by (1 - c) / (1 + c) samples of its
+// branch, two high-rate samples each. At DC both branches pass with unit gain, so the stage delays by the
+// mean of its two branches: the sum over all its sections, plus half a high-rate sample on the way up (the
+// second branch's outputs come one sample later) and minus half on the way down (each output is taken at
+// the later sample of its pair).
+template <std::size_t N> double RoundTripDelay(const std::array<double, N>& coefficients) noexcept
+{
+  double sections = 0.0;
+  for (const double c : coefficients)
+    sections += (1.0 - c) / (1.0 + c);
+  return 2.0 * sections;
+}
+} // namespace
+
+double HalfbandOversampler::Latency(int index) noexcept
+{
+  // Each doubling's delay counts in samples of its own high rate, 2^level host samples apart.
+  const double levels[] = {RoundTripDelay(kHalfbandCoefs12) / 2.0, RoundTripDelay(kHalfbandCoefs4) / 4.0,
+                           RoundTripDelay(kHalfbandCoefs3) / 8.0, RoundTripDelay(kHalfbandCoefs2) / 16.0};
+  double delay = 0.0;
+  for (int level = 1; level <= index && level <= kFactor16x; ++level)
+    delay += levels[level - 1];
+  return delay;
 }
 
 double* HalfbandOversampler::UpRegion(int level, int channel) noexcept
@@ -158,11 +215,11 @@ void HalfbandOversampler::UpPair(double** inputs, int offset, int frames) noexce
   decltype(l.to2x)::ProcessPair(l.to2x, UpRegion(1, 0), inputs[0] + offset, r.to2x, UpRegion(1, 1),
                                 inputs[1] + offset, frames);
   if (factor >= 4)
-    decltype(l.to4x)::ProcessPair(l.to4x, UpRegion(2, 0), UpRegion(1, 0), r.to4x, UpRegion(2, 1), UpRegion(1, 1),
-                                  2 * frames);
+    decltype(l.to4x)::ProcessPair(l.to4x, UpRegion(2, 0), UpRegion(1, 0), r.to4x, UpRegion(2, 1),
+                                  UpRegion(1, 1), 2 * frames);
   if (factor >= 8)
-    decltype(l.to8x)::ProcessPair(l.to8x, UpRegion(3, 0), UpRegion(2, 0), r.to8x, UpRegion(3, 1), UpRegion(2, 1),
-                                  4 * frames);
+    decltype(l.to8x)::ProcessPair(l.to8x, UpRegion(3, 0), UpRegion(2, 0), r.to8x, UpRegion(3, 1),
+                                  UpRegion(2, 1), 4 * frames);
   if (factor >= 16)
     decltype(l.to16x)::ProcessPair(l.to16x, UpRegion(4, 0), UpRegion(3, 0), r.to16x, UpRegion(4, 1),
                                    UpRegion(3, 1), 8 * frames);
@@ -173,16 +230,16 @@ void HalfbandOversampler::DownPair(double** outputs, int offset, int frames) noe
   DownCascade& l = downStages[0];
   DownCascade& r = downStages[1];
   if (factor >= 16)
-    decltype(l.from16x)::ProcessPair(l.from16x, DownRegion(3, 0), DownRegion(4, 0), r.from16x, DownRegion(3, 1),
-                                     DownRegion(4, 1), 8 * frames);
+    decltype(l.from16x)::ProcessPair(l.from16x, DownRegion(3, 0), DownRegion(4, 0), r.from16x,
+                                     DownRegion(3, 1), DownRegion(4, 1), 8 * frames);
   if (factor >= 8)
     decltype(l.from8x)::ProcessPair(l.from8x, DownRegion(2, 0), DownRegion(3, 0), r.from8x, DownRegion(2, 1),
                                     DownRegion(3, 1), 4 * frames);
   if (factor >= 4)
     decltype(l.from4x)::ProcessPair(l.from4x, DownRegion(1, 0), DownRegion(2, 0), r.from4x, DownRegion(1, 1),
                                     DownRegion(2, 1), 2 * frames);
-  decltype(l.from2x)::ProcessPair(l.from2x, outputs[0] + offset, DownRegion(1, 0), r.from2x, outputs[1] + offset,
-                                  DownRegion(1, 1), frames);
+  decltype(l.from2x)::ProcessPair(l.from2x, outputs[0] + offset, DownRegion(1, 0), r.from2x,
+                                  outputs[1] + offset, DownRegion(1, 1), frames);
 }
 
 void HalfbandOversampler::RunCallback(int frames, OversampledBlockFunc callback) noexcept

@@ -21,8 +21,9 @@ enum OversamplingFactor : int
 // output channel comes back down through the mirrored decimators. With an identity callback the round trip
 // is an all-pass up to 0.49 of the host rate.
 //
-// Setup (constructor, SetFactor, ResizeBuffers) allocates; Process does not, and never locks. They must
-// not run at the same time.
+// Setup (constructor, Reserve) allocates; Process never allocates or locks. SetFactor and ResizeBuffers
+// work within the room that Reserve made and allocate only beyond it. None of them may run while another
+// does.
 class HalfbandOversampler
 {
 public:
@@ -35,6 +36,11 @@ public:
   // wholeBlocks (block mode) sizes the buffers for whole host blocks, otherwise for one frame. Channel
   // counts below zero count as zero. An index outside OversamplingFactor leaves the factor at 1x.
   HalfbandOversampler(int initialFactorIndex, bool wholeBlocks, int inputCount, int outputCount);
+
+  // Makes room for every factor up to factorIndex at blocks of up to blockFrames frames (and at least
+  // kDefaultBlockFrames), so that SetFactor and ResizeBuffers within it never allocate. Keeps the factor,
+  // the buffers' size and the filter states. main thread, at set-up
+  void Reserve(int factorIndex, int blockFrames);
 
   // Switches to another factor, sizes the buffers for kDefaultBlockFrames and clears all filter states.
   // The current index, or one outside OversamplingFactor, changes nothing.
@@ -65,6 +71,11 @@ public:
   // Frames that one piece of Process holds.
   int BlockCapacity() const noexcept { return capacity; }
 
+  // How far the round trip delays a signal, in host samples: its group delay at DC, the same for every
+  // host rate. It is a fraction of a sample; 0 at 1x and for an index outside OversamplingFactor.
+  static double Latency(int factorIndex) noexcept;
+  double Latency() const noexcept { return Latency(factorIndex); }
+
 private:
   struct UpCascade
   {
@@ -91,7 +102,7 @@ private:
   void UpPair(double** inputs, int offset, int frames) noexcept;
   void DownPair(double** outputs, int offset, int frames) noexcept;
   void RunCallback(int frames, OversampledBlockFunc callback) noexcept;
-  std::size_t StorageSize(int frames) const noexcept;
+  std::size_t StorageSize(int frames, int atFactor) const noexcept;
 
   int factorIndex = kFactor1x;
   int factor = 1;

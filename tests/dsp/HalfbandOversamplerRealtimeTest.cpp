@@ -44,3 +44,34 @@ TEST(HalfbandOversamplerRealtime, ProcessAllocatesNothingWithACapturingCallback)
 }
 
 } // namespace
+
+namespace
+{
+// The plug-in reserves room on the main thread at set-up and then switches factor and block size on the
+// audio thread, where nothing may allocate.
+TEST(HalfbandOversamplerRealtime, SwitchingWithinTheReservedRoomAllocatesNothing)
+{
+  HalfbandOversampler oversampler(kFactor1x, true, 2, 2);
+  oversampler.Reserve(kFactor8x, 1024);
+  std::vector<double> left(1024, 0.25), right(1024, -0.25);
+  double* channels[] = {left.data(), right.data()};
+
+  const tarvik::test::AllocationCount allocations;
+  for (const int factorIndex : {kFactor8x, kFactor2x, kFactor4x, kFactor1x, kFactor8x})
+  {
+    oversampler.SetFactor(factorIndex);
+    for (const int blockSize : {1024, 64, 512})
+    {
+      oversampler.ResizeBuffers(blockSize);
+      oversampler.Process(channels, channels, blockSize, 2, 2,
+                          [](double** in, double** out, int n)
+                          {
+                            for (int c = 0; c < 2; ++c)
+                              for (int i = 0; i < n; ++i)
+                                out[c][i] = 0.5 * in[c][i];
+                          });
+    }
+  }
+  EXPECT_EQ(allocations.Events(), 0);
+}
+} // namespace

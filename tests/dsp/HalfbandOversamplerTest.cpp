@@ -433,4 +433,65 @@ TEST(HalfbandOversampler, SizesItsBuffersWithinSaneBounds)
   }
 }
 
+
+// The delay the oversampler reports is the group delay at DC of its round trip, which for any stable filter
+// equals the centroid of its impulse response: sum n h[n] / sum h[n].
+TEST(HalfbandOversampler, ReportsTheDelayOfItsRoundTripAsMeasuredOnAnImpulse)
+{
+  constexpr int kFrames = 8192;
+  constexpr int kImpulseAt = 100;
+  for (const int factorIndex : {kFactor1x, kFactor2x, kFactor4x, kFactor8x, kFactor16x})
+  {
+    SCOPED_TRACE(::testing::Message() << "factor index " << factorIndex);
+    HalfbandOversampler oversampler(factorIndex, true, 1, 1);
+    oversampler.ResizeBuffers(kFrames);
+    Signal samples(kFrames, 0.0);
+    samples[kImpulseAt] = 1.0;
+    double* channels[] = {samples.data()};
+    oversampler.Process(channels, channels, kFrames, 1, 1,
+                        [](double** in, double** out, int n)
+                        {
+                          if (in[0] != out[0])
+                            std::copy(in[0], in[0] + n, out[0]);
+                        });
+    double moment = 0.0;
+    double area = 0.0;
+    for (int n = 0; n < kFrames; ++n)
+    {
+      moment += n * samples[static_cast<std::size_t>(n)];
+      area += samples[static_cast<std::size_t>(n)];
+    }
+    EXPECT_NEAR(area, 1.0, 1e-12); // unit gain at DC
+    EXPECT_NEAR(moment / area - kImpulseAt, HalfbandOversampler::Latency(factorIndex), 1e-9);
+    EXPECT_EQ(oversampler.Latency(), HalfbandOversampler::Latency(factorIndex));
+  }
+  EXPECT_EQ(HalfbandOversampler::Latency(-1), 0.0);
+  EXPECT_EQ(HalfbandOversampler::Latency(kFactor16x + 1), HalfbandOversampler::Latency(kFactor16x));
+}
+
+// After Reserve, every switch of factor and block size within the room keeps the buffers where they are,
+// and gives the samples a fresh object of that factor and size gives.
+TEST(HalfbandOversampler, SwitchesWithinItsReservedRoomLikeAFreshObject)
+{
+  HalfbandOversampler reserved(kFactor1x, true, 2, 2);
+  reserved.Reserve(kFactor8x, 256);
+  const struct
+  {
+    int factorIndex;
+    int blockSize;
+  } steps[] = {{kFactor8x, 256}, {kFactor2x, 64}, {kFactor4x, 512}, {kFactor8x, 100}, {kFactor1x, 256}};
+  for (const auto& step : steps)
+  {
+    SCOPED_TRACE(::testing::Message() << "factor index " << step.factorIndex << ", block " << step.blockSize);
+    reserved.SetFactor(step.factorIndex);
+    reserved.ResizeBuffers(step.blockSize);
+    EXPECT_EQ(reserved.BlockCapacity(), step.blockSize);
+    HalfbandOversampler fresh(step.factorIndex, true, 2, 2);
+    fresh.ResizeBuffers(step.blockSize);
+    const Channels input = StereoNoise(3 * step.blockSize, 90 + step.factorIndex);
+    const std::vector<int> blocks(3, step.blockSize);
+    EXPECT_EQ(RunInBlocks(reserved, input, blocks), RunInBlocks(fresh, input, blocks));
+  }
+}
+
 } // namespace
