@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 AttackReleaseAnalyser::AttackReleaseAnalyser(int sampleRate_, int windowLength_)
     : sampleRate(sampleRate_), windowLength(std::clamp(windowLength_, 1, kMaxWindowLength)),
@@ -12,6 +13,35 @@ AttackReleaseAnalyser::AttackReleaseAnalyser(int sampleRate_, int windowLength_)
       riseDurations(static_cast<std::size_t>(windowLength)),
       fallDurations(static_cast<std::size_t>(windowLength))
 {
+}
+
+void AttackReleaseAnalyser::Reserve(int windowLength_)
+{
+  const auto room = static_cast<std::size_t>(std::clamp(windowLength_, 1, kMaxWindowLength));
+  if (room <= magnitudes.Room())
+  {
+    return;
+  }
+  // All three are allocated before any is replaced, so that a failed allocation changes nothing.
+  BoundedFifo<double> newMagnitudes(room);
+  BoundedFifo<double> newRises(room);
+  BoundedFifo<double> newFalls(room);
+  magnitudes = std::move(newMagnitudes);
+  riseDurations = std::move(newRises);
+  fallDurations = std::move(newFalls);
+  Restart(sampleRate, windowLength);
+}
+
+void AttackReleaseAnalyser::Restart(int sampleRate_, int windowLength_) noexcept
+{
+  sampleRate = sampleRate_;
+  windowLength = std::clamp(windowLength_, 1, Room());
+  framePeriod = sampleRate_ > 0 ? 1.0 / sampleRate_ : 0.0;
+  const auto capacity = static_cast<std::size_t>(windowLength);
+  magnitudes.Restart(capacity);
+  riseDurations.Restart(capacity);
+  fallDurations.Restart(capacity);
+  Reset();
 }
 
 void AttackReleaseAnalyser::Feed(const double* const* channels, int channelCount, int frames)

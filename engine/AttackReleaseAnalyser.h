@@ -17,9 +17,15 @@ public:
   // Longest window, far above any host rate; it only bounds the memory that a bogus rate could ask for.
   static constexpr int kMaxWindowLength = 1 << 22;
 
-  // Setup, the only place that allocates. A window below one frame is taken as one frame. A rate below
-  // one frame per second leaves the timers at zero, so nothing is ever recorded.
+  // Setup, which allocates. A window below one frame is taken as one frame. A rate below one frame per
+  // second leaves the timers at zero, so nothing is ever recorded.
   AttackReleaseAnalyser(int sampleRate, int windowLength);
+
+  // Setup, the only other place that allocates: room for windows of up to windowLength frames. When it
+  // has to grow it forgets everything, as Reset does.
+  void Reserve(int windowLength);
+  // As if freshly built for this rate and window, the window cut to the room there is. Never allocates.
+  void Restart(int sampleRate, int windowLength) noexcept;
 
   // Forgets everything: window, lists, crest factor, timers and any reset request, as if freshly built.
   void Reset() noexcept;
@@ -33,6 +39,8 @@ public:
 
   int SampleRate() const { return sampleRate; }
   int WindowLength() const { return windowLength; }
+  // The longest window Restart can give it without allocating.
+  int Room() const { return static_cast<int>(magnitudes.Room()); }
 
   // Completed rise and fall durations in seconds, oldest first, at most WindowLength() of each.
   const BoundedFifo<double>& RiseDurations() const { return riseDurations; }

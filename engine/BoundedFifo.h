@@ -4,17 +4,40 @@
 #include <cstdint>
 #include <vector>
 
-// A first-in first-out queue whose storage is allocated once, at construction. Pushing onto a full
-// queue drops the oldest entry, so the queue can be fed on the audio thread without ever allocating.
+// A first-in first-out queue whose storage is allocated at construction or by Reserve, never by the other
+// operations. Pushing onto a full queue drops the oldest entry, so the queue can be fed on the audio thread
+// without ever allocating.
 template <typename T> class BoundedFifo
 {
 public:
-  explicit BoundedFifo(std::size_t capacity) : storage(capacity) {}
+  explicit BoundedFifo(std::size_t entries) : storage(entries), capacity(entries) {}
 
-  std::size_t Capacity() const { return storage.size(); }
+  // How many entries it keeps before it drops the oldest.
+  std::size_t Capacity() const { return capacity; }
+  // The largest capacity Restart can give it without allocating.
+  std::size_t Room() const { return storage.size(); }
   std::size_t Size() const { return count; }
   bool Empty() const { return count == 0; }
-  bool Full() const { return count == storage.size(); }
+  bool Full() const { return count == capacity; }
+
+  // Set-up: room for at least n entries. Allocates only when it needs more room, and then empties the
+  // queue; the capacity stays.
+  void Reserve(std::size_t n)
+  {
+    if (n <= storage.size())
+    {
+      return;
+    }
+    storage.assign(n, T{});
+    Clear();
+  }
+
+  // Empties the queue and gives it a new capacity, at most its room. Never allocates.
+  void Restart(std::size_t newCapacity)
+  {
+    capacity = newCapacity < storage.size() ? newCapacity : storage.size();
+    Clear();
+  }
 
   // Entries pushed since construction or the last Clear, including those dropped since; lets an
   // observer that copied the queue earlier pick up only what is new.
@@ -32,7 +55,7 @@ public:
 
   void PushBack(const T& value)
   {
-    if (storage.empty())
+    if (capacity == 0)
     {
       return;
     }
@@ -73,12 +96,10 @@ public:
 
 private:
   // Indices stay below twice the capacity, so one subtraction brings them back into range.
-  std::size_t Wrap(std::size_t index) const
-  {
-    return index >= storage.size() ? index - storage.size() : index;
-  }
+  std::size_t Wrap(std::size_t index) const { return index >= capacity ? index - capacity : index; }
 
   std::vector<T> storage;
+  std::size_t capacity;
   std::size_t head = 0;
   std::size_t count = 0;
   std::uint64_t pushCount = 0;

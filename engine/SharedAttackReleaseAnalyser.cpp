@@ -23,45 +23,38 @@ void CopyNewest(const BoundedFifo<double>& source, std::uint64_t& mirrored, Boun
 } // namespace
 
 SharedAttackReleaseAnalyser::SharedAttackReleaseAnalyser(int sampleRate, int windowLength)
-    : analyser(std::make_unique<AttackReleaseAnalyser>(sampleRate, windowLength)),
-      published(std::make_unique<DurationLists>(static_cast<std::size_t>(analyser->WindowLength())))
+    : analyser(sampleRate, windowLength), mirror(static_cast<std::size_t>(analyser.WindowLength()))
 {
+}
+
+void SharedAttackReleaseAnalyser::Reserve(int windowLength)
+{
+  const int room = std::clamp(windowLength, 1, AttackReleaseAnalyser::kMaxWindowLength);
+  if (room <= analyser.Room())
+  {
+    return;
+  }
+  // The mirror grows first: should the analyser then fail to, its windows still fit the mirror.
+  {
+    const Guard guard(lock);
+    mirror.rise.Reserve(static_cast<std::size_t>(room));
+    mirror.fall.Reserve(static_cast<std::size_t>(room));
+  }
+  analyser.Reserve(room);
+  Replace(analyser.SampleRate(), analyser.WindowLength());
 }
 
 void SharedAttackReleaseAnalyser::Replace(int sampleRate, int windowLength)
 {
-  // Built before the old one goes, so that a failed allocation leaves a working analyser behind.
-  analyser = std::make_unique<AttackReleaseAnalyser>(sampleRate, windowLength);
+  analyser.Restart(sampleRate, windowLength);
+  mirrorNeedsRestart = true;
   mirroredRises = 0;
   mirroredFalls = 0;
-
-  // The audio side is the only writer of published, so it may read the pointer without the lock.
-  const auto capacity = static_cast<std::size_t>(analyser->WindowLength());
-  DurationLists& mirror = unpublished ? *unpublished : *published;
-  if (mirror.rise.Capacity() == capacity)
-  {
-    mirrorNeedsClear = true;
-  }
-  else
-  {
-    unpublished = std::make_unique<DurationLists>(capacity);
-    mirrorNeedsClear = false;
-  }
-
-  // Declared before the lock is taken so that they are freed after it is released.
-  std::unique_ptr<DurationLists> displaced;
-  std::unique_ptr<DurationLists> displacedEarlier;
   if (!lock.TryLock())
   {
     return;
   }
-  if (unpublished)
-  {
-    displacedEarlier = std::move(retired);
-    displaced = std::move(published);
-    published = std::move(unpublished);
-  }
-  CatchUp(*published);
+  CatchUp();
   lock.Unlock();
 }
 
@@ -69,48 +62,39 @@ void SharedAttackReleaseAnalyser::Feed(const double* const* channels, int channe
 {
   if (resetRequested.exchange(false, std::memory_order_acq_rel))
   {
-    analyser->resetRequested = true;
-    mirrorNeedsClear = true;
+    analyser.resetRequested = true;
+    mirrorNeedsRestart = true;
     mirroredRises = 0;
     mirroredFalls = 0;
   }
-  analyser->Feed(channels, channelCount, frames);
+  analyser.Feed(channels, channelCount, frames);
 
-  if (!MirrorBehind())
+  if (!MirrorBehind() || !lock.TryLock())
   {
     return;
   }
-  if (!lock.TryLock())
-  {
-    return;
-  }
-  // The displaced mirror may only go where the main thread frees it; should that place still be taken,
-  // the swap waits for a later Feed or reset.
-  if (unpublished && !retired)
-  {
-    retired = std::move(published);
-    published = std::move(unpublished);
-  }
-  CatchUp(unpublished ? *unpublished : *published);
+  CatchUp();
   lock.Unlock();
 }
 
 bool SharedAttackReleaseAnalyser::MirrorBehind() const
 {
-  return unpublished || mirrorNeedsClear || analyser->RiseDurations().PushCount() != mirroredRises ||
-         analyser->FallDurations().PushCount() != mirroredFalls;
+  return mirrorNeedsRestart || analyser.RiseDurations().PushCount() != mirroredRises ||
+         analyser.FallDurations().PushCount() != mirroredFalls;
 }
 
-void SharedAttackReleaseAnalyser::CatchUp(DurationLists& mirror)
+void SharedAttackReleaseAnalyser::CatchUp()
 {
-  if (mirrorNeedsClear)
+  if (mirrorNeedsRestart)
   {
-    mirror.rise.Clear();
-    mirror.fall.Clear();
-    mirrorNeedsClear = false;
+    // The mirror keeps exactly as many entries as the analyser's lists, so that it drops what they drop.
+    const auto capacity = static_cast<std::size_t>(analyser.WindowLength());
+    mirror.rise.Restart(capacity);
+    mirror.fall.Restart(capacity);
+    mirrorNeedsRestart = false;
   }
-  CopyNewest(analyser->RiseDurations(), mirroredRises, mirror.rise);
-  CopyNewest(analyser->FallDurations(), mirroredFalls, mirror.fall);
+  CopyNewest(analyser.RiseDurations(), mirroredRises, mirror.rise);
+  CopyNewest(analyser.FallDurations(), mirroredFalls, mirror.fall);
 }
 
 void SharedAttackReleaseAnalyser::CopyDurations(std::vector<double>& rise, std::vector<double>& fall)

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,7 +17,7 @@ struct DurationEstimates
 };
 
 // Owns the plug-in's AttackReleaseAnalyser and shares it between the audio thread, which feeds it and
-// replaces it at every reset, and the main thread, which reads its duration lists.
+// restarts it at every reset, and the main thread, which reads its duration lists.
 //
 // The analyser belongs to the audio side alone. The main thread reads a mirror of its two duration lists
 // that the audio side brings up to date after each Feed, under a lock that the audio side only ever
@@ -26,9 +25,8 @@ struct DurationEstimates
 // Feed (a block that found the lock taken shows up with the next block). The audio side therefore never
 // waits; the main thread waits at most for the rest of one Feed or Replace.
 //
-// A mirror for a new window length is allocated by Replace and swapped in under the lock, at once or by a
-// later Feed; until then the main thread goes on reading the old one. The mirror it displaces is freed by
-// Replace, or, when a Feed makes the swap, handed to the main thread to free, so that Feed never frees.
+// All the memory is set aside at construction and by Reserve, at set-up; Feed and Replace never allocate
+// or free, so both may run on the audio thread.
 class SharedAttackReleaseAnalyser
 {
 public:
@@ -37,11 +35,20 @@ public:
   SharedAttackReleaseAnalyser(const SharedAttackReleaseAnalyser&) = delete;
   SharedAttackReleaseAnalyser& operator=(const SharedAttackReleaseAnalyser&) = delete;
 
+  // Set-up (main thread, while neither Feed nor Replace runs): room for windows of up to windowLength
+  // frames. When it has to grow, it allocates and discards all history, as Replace does.
+  void Reserve(int windowLength);
+
   // Audio side; Replace and Feed are never called at the same time as each other.
-  // Replace discards all history for a new analyser; it allocates, so it belongs to a reset.
+  // Replace discards all history for an analyser of this rate and window, the window cut to the room
+  // reserved; never allocates.
   void Replace(int sampleRate, int windowLength);
   // Never allocates, frees, or waits.
   void Feed(const double* const* channels, int channelCount, int frames);
+
+  // Audio side: the analyser's rate and window as the last Replace left them.
+  int SampleRate() const { return analyser.SampleRate(); }
+  int WindowLength() const { return analyser.WindowLength(); }
 
   // Any thread: the next Feed empties the window and the duration lists.
   void RequestReset() { resetRequested.store(true, std::memory_order_release); }
@@ -81,22 +88,33 @@ private:
     std::atomic<bool> held{false};
   };
 
+  // Holds the lock for its scope.
+  class Guard
+  {
+  public:
+    explicit Guard(SpinLock& l) : guarded(l) { guarded.Lock(); }
+    ~Guard() { guarded.Unlock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+  private:
+    SpinLock& guarded;
+  };
+
   bool MirrorBehind() const;
-  void CatchUp(DurationLists& mirror);
+  void CatchUp();
 
   // Audio side only.
-  std::unique_ptr<AttackReleaseAnalyser> analyser;
-  std::unique_ptr<DurationLists> unpublished; // a mirror for a new window length, not yet swapped in
-  bool mirrorNeedsClear = false;              // the analyser emptied its lists since the mirror caught up
-  std::uint64_t mirroredRises = 0;            // PushCount of each list when the mirror last caught up
+  AttackReleaseAnalyser analyser;
+  bool mirrorNeedsRestart = false; // the analyser emptied its lists since the mirror caught up
+  std::uint64_t mirroredRises = 0; // PushCount of each list when the mirror last caught up
   std::uint64_t mirroredFalls = 0;
 
   std::atomic<bool> resetRequested{false};
 
   // Written by the audio side only while holding the lock; read by the main thread only while holding it.
   SpinLock lock;
-  std::unique_ptr<DurationLists> published;
-  std::unique_ptr<DurationLists> retired; // displaced by a Feed; the main thread frees it
+  DurationLists mirror;
 
   // Main thread only.
   std::vector<double> riseCopy;
@@ -105,16 +123,6 @@ private:
 
 template <typename Visitor> void SharedAttackReleaseAnalyser::VisitDurations(Visitor&& visit)
 {
-  // Declared before the guard so that it is freed after the lock is released.
-  std::unique_ptr<DurationLists> displaced;
-  struct Guard
-  {
-    explicit Guard(SpinLock& l) : guarded(l) { guarded.Lock(); }
-    ~Guard() { guarded.Unlock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    SpinLock& guarded;
-  } guard(lock);
-  displaced = std::move(retired);
-  std::forward<Visitor>(visit)(std::as_const(published->rise), std::as_const(published->fall));
+  const Guard guard(lock);
+  std::forward<Visitor>(visit)(std::as_const(mirror.rise), std::as_const(mirror.fall));
 }

@@ -55,6 +55,8 @@ TEST(SharedAttackReleaseAnalyserAllocation, FeedingNeverAllocatesOrFreesAlsoWhil
   const std::vector<double> left = RandomSignal(3, 20 * kWindow);
   const std::vector<double> right = RandomSignal(4, 20 * kWindow);
   SharedAttackReleaseAnalyser shared(kRate, kWindow);
+  shared.Reserve(2 * kWindow); // set-up: the only allocation after construction
+  shared.Replace(kRate, kWindow);
   std::vector<double> rise;
   std::vector<double> fall;
 
@@ -67,14 +69,13 @@ TEST(SharedAttackReleaseAnalyserAllocation, FeedingNeverAllocatesOrFreesAlsoWhil
     fed += count.Events();
   }
 
-  // A replacement with a new window length allocates (it is part of a reset). The feeds that follow,
-  // first while a read holds the lists and then catching up and swapping in the new lists, do not; the
-  // lists they displace are released by the main thread's next read.
+  // A replacement with another window length within the reserved room, and the feeds that follow, first
+  // while a read holds the lists and then catching up, allocate nothing.
   shared.VisitDurations(
       [&](const BoundedFifo<double>&, const BoundedFifo<double>&)
       {
-        shared.Replace(kRate, 2 * kWindow);
         const tarvik::test::AllocationCount count;
+        shared.Replace(kRate, 2 * kWindow);
         FeedInBlocks(shared, left, right, 50);
         shared.RequestReset();
         FeedInBlocks(shared, left, right, 50);

@@ -76,6 +76,36 @@ TEST(BoundedFifo, FollowsAnUnboundedQueueTrimmedToItsCapacity)
   }
 }
 
+// A restarted queue behaves as a fresh one of its new capacity, which its room bounds; only Reserve grows
+// the room.
+TEST(BoundedFifo, RestartsWithinItsRoomAsAFreshQueue)
+{
+  BoundedFifo<int> fifo(4);
+  for (int i = 0; i < 6; ++i)
+    fifo.PushBack(i);
+  fifo.Restart(2);
+  EXPECT_TRUE(fifo.Empty());
+  EXPECT_EQ(fifo.PushCount(), 0u);
+  BoundedFifo<int> fresh(2);
+  for (int i = 10; i < 15; ++i)
+  {
+    fifo.PushBack(i);
+    fresh.PushBack(i);
+  }
+  EXPECT_EQ(Contents(fifo), Contents(fresh));
+  EXPECT_EQ(fifo.PopFront(), fresh.PopFront());
+
+  fifo.Restart(9);
+  EXPECT_EQ(fifo.Capacity(), 4u);
+  fifo.Reserve(9);
+  EXPECT_EQ(fifo.Room(), 9u);
+  EXPECT_EQ(fifo.Capacity(), 4u);
+  fifo.Restart(9);
+  for (int i = 0; i < 12; ++i)
+    fifo.PushBack(i);
+  EXPECT_EQ(Contents(fifo), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
 TEST(BoundedFifo, ZeroCapacityHoldsNothing)
 {
   BoundedFifo<int> fifo(0);

@@ -168,6 +168,7 @@ TEST_P(Replace, StartsAgainLikeAFreshAnalyser)
   const ReplaceCase& c = GetParam();
   std::mt19937 random(3);
   SharedAttackReleaseAnalyser shared(1000, 12);
+  shared.Reserve(32);
   FeedMono(shared, RandomSignal(random, 500));
   shared.RequestReset();
   shared.Replace(c.sampleRate, c.window);
@@ -193,6 +194,26 @@ TEST_P(Replace, StartsAgainLikeAFreshAnalyser)
 
 INSTANTIATE_TEST_SUITE_P(Settings, Replace, ::testing::ValuesIn(kReplaceCases),
                          [](const auto& param) { return param.param.name; });
+
+// Replace never allocates: a window beyond the room reserved at set-up is cut to that room, and the
+// analyser then runs as a fresh one of that window.
+TEST(SharedAttackReleaseAnalyser, AWindowBeyondTheReservedRoomIsCutToIt)
+{
+  std::mt19937 random(5);
+  SharedAttackReleaseAnalyser shared(1000, 12);
+  shared.Reserve(20);
+  shared.Replace(1000, 50);
+  SharedAttackReleaseAnalyser fresh(1000, 20);
+  const std::vector<double> signal = RandomSignal(random, 600);
+  FeedMono(shared, signal);
+  FeedMono(fresh, signal);
+  std::vector<double> rise, fall, freshRise, freshFall;
+  shared.CopyDurations(rise, fall);
+  fresh.CopyDurations(freshRise, freshFall);
+  EXPECT_EQ(rise.size(), 20u);
+  EXPECT_EQ(rise, freshRise);
+  EXPECT_EQ(fall, freshFall);
+}
 
 // The audio side's calls below are made from inside a read, where the lock is held: exactly the
 // situation in which the audio thread finds the lock taken.
@@ -228,7 +249,8 @@ TEST_P(ContendedRead, LeavesTheReadListsAloneAndCatchesUpAfterwards)
   const ContendedCase& c = GetParam();
   const int rate = 1000;
   std::mt19937 random(17);
-  SharedAttackReleaseAnalyser shared(rate, 16);
+  SharedAttackReleaseAnalyser shared(rate, 40);
+  shared.Replace(rate, 16);
   AttackReleaseAnalyser firstReference(rate, 16);
   const std::vector<double> start = RandomSignal(random, 300);
   FeedMono(shared, start);
@@ -363,6 +385,7 @@ TEST(SharedAttackReleaseAnalyserThreads, ReadsDuringFeedsAndReplacementsSeeWhole
   const int rate = 1000;
   const std::vector<int> windows = {12, 18, 12, 12, 24, 6};
   SharedAttackReleaseAnalyser shared(rate, windows[0]);
+  shared.Reserve(24);
   SawtoothRun run;
   std::atomic<bool> done{false};
   std::thread audio([&] { RunAudioSide(shared, rate, windows, run, done); });
@@ -381,6 +404,7 @@ TEST(SharedAttackReleaseAnalyserThreads, ResetRequestsFromTheMainThreadKeepTheLi
   const int rate = 1000;
   const std::vector<int> windows = {12, 24, 12};
   SharedAttackReleaseAnalyser shared(rate, windows[0]);
+  shared.Reserve(24);
   SawtoothRun run;
   std::atomic<bool> done{false};
   std::thread audio([&] { RunAudioSide(shared, rate, windows, run, done); });
