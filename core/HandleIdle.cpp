@@ -1,11 +1,11 @@
+#include "core/ControlTags.h"
 #include "core/IdleValues.h"
 #include "core/TarvikX8VBusCompressor.h"
-#include "editor/MessageTags.h"
 
 namespace
 {
 // The values that the automatic modes and the parameter links move, in the order the page takes them.
-constexpr int kRefreshedParams[] = {kInputTrim, kOutputTrim, kAttack,     kRelease, kAutoGain,
+constexpr int kRefreshedParams[] = {kInputTrim, kOutputTrim, kAttack,    kRelease, kAutoGain,
                                     kAutoGR,    kAutoAttRel, kThreshold, kMakeup};
 } // namespace
 
@@ -17,7 +17,7 @@ void TarvikX8VBusCompressor::HandleIdle()
 
   if (iplug::ParamValue(*ParamAt(kAutoAttRel)) >= 0.5)
   {
-    const DurationEstimates estimates = attackReleaseAnalyser->ReadEstimates();
+    const DurationEstimates estimates = chain.attackReleaseAnalyser.ReadEstimates();
 
     iplug::SetParamValue(*ParamAt(kAttack), tarvik::AutoAttackIndex(estimates.riseSeconds));
     SetParamAndNotifyHost(kAttack, iplug::NormalizedValue(*ParamAt(kAttack)));

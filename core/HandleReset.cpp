@@ -1,6 +1,5 @@
 #include "core/TarvikX8VBusCompressor.h"
 
-#include <algorithm>
 #include <climits>
 
 namespace
@@ -47,7 +46,27 @@ int FactorIndexFor(double oversamplingChoice, int rate)
 }
 } // namespace
 
+bool TarvikX8VBusCompressor::AcceptsSampleRate(double rate) const
+{
+  // Every oversampling choice must give the compressors a rate an int holds.
+  const int engineRate = EngineRate(rate);
+  return engineRate >= 1 && engineRate <= INT_MAX / (1 << kFactor8x);
+}
+
 void TarvikX8VBusCompressor::HandleReset()
+{
+  // The framework calls this only while nothing processes, so this is where the room is made: for the
+  // largest block at every factor, and for the analyser's window at this rate.
+  chain.Prepare(EngineRate(SampleRate()), BlockSize());
+  ResetEngine();
+}
+
+void TarvikX8VBusCompressor::HandleClear()
+{
+  clearRequested.store(true, std::memory_order_relaxed);
+}
+
+void TarvikX8VBusCompressor::ResetEngine()
 {
   const double hostRate = SampleRate();
   // Compared with the rate as the last reset saw it, so that a rate with a fraction is not a change.
@@ -56,30 +75,14 @@ void TarvikX8VBusCompressor::HandleReset()
     return;
 
   const int rate = EngineRate(hostRate);
-  attackReleaseAnalyser->Replace(rate, rate);
-
   resetSampleRate = hostRate;
   lastSampleRate.store(rate, std::memory_order_relaxed);
   lastBlockSize = BlockSize();
 
-  inputMeter.Prepare(rate);
-
   const int factorIndex = FactorIndexFor(iplug::ParamValue(*ParamAt(kOversampling)), rate);
   oversamplingFactor = 1 << factorIndex;
-  oversampler.SetFactor(factorIndex);
-  oversampler.ResizeBuffers(lastBlockSize);
-  // An in-place chunk is at most one block piece (1x) or one oversampler piece.
-  const int dryFrames = std::max({lastBlockSize, oversampler.BlockCapacity(), 1});
-  dryScratch.assign(2 * static_cast<std::size_t>(dryFrames), 0.0);
-
   resetRequested.store(false, std::memory_order_relaxed);
-
-  for (int c = 0; c < 2; ++c)
-  {
-    compressors[c].SetSampleRate(oversamplingFactor * rate);
-    preStages[c].SetSampleRate(rate);
-    postStages[c].SetSampleRate(rate);
-  }
+  chain.Configure(rate, lastBlockSize, factorIndex);
 
   if (GetHost() == iplug::kHostLogic)
     SetTailSize(kLongTailSamples);

@@ -8,7 +8,8 @@ constexpr int kAnalyserWindow = 1024;
 }
 
 TarvikX8VBusCompressor::TarvikX8VBusCompressor(const iplug::InstanceInfo& info)
-    : tarvik::PluginBase(info, tarvik::MakePluginConfig(kNumParams))
+    : tarvik::PluginBase(info, tarvik::MakePluginConfig(kNumParams)),
+      chain(static_cast<int>(SampleRate()), kAnalyserWindow)
 {
   InitParameters();
   darkMode = LoadPreferences();
@@ -30,8 +31,8 @@ void TarvikX8VBusCompressor::PrepareEngineDefaults()
   constexpr int kInitialRate = 44100;
   for (int c = 0; c < 2; ++c)
   {
-    compressors[c].SetSampleRate(kInitialRate);
-    for (AnalogStage* stage : {&preStages[c], &postStages[c]})
+    chain.compressors[c].SetSampleRate(kInitialRate);
+    for (AnalogStage* stage : {&chain.preStages[c], &chain.postStages[c]})
     {
       stage->hissOn = true;
       stage->analogOff = false;
@@ -42,10 +43,12 @@ void TarvikX8VBusCompressor::PrepareEngineDefaults()
       stage->SetSampleRate(kInitialRate); // recomputes the level gain and the filters for these values
     }
   }
-  inputMeter.levelOffsetDb = 18.0;
-  inputMeter.gateLevel = -60.0;
-  attackReleaseAnalyser =
-      std::make_unique<SharedAttackReleaseAnalyser>(static_cast<int>(SampleRate()), kAnalyserWindow);
+  chain.inputMeter.levelOffsetDb = 18.0;
+  chain.inputMeter.gateLevel = -60.0;
+  // The settings that the block reads from parameters no hook has reached yet: their values as they stand.
+  for (const int idx :
+       {kMakeup, kCompIn, kAutoGR, kAutoAttRel, kInputTrim, kOutputTrim, kAutoGain, kTargetGR, kDryWet})
+    ApplyToEngine(idx);
 }
 
 void TarvikX8VBusCompressor::HandleParentWindowResize(int, int) {}

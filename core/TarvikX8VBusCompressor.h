@@ -2,11 +2,8 @@
 
 #include "core/Flavour.h"
 #include "core/ParamIds.h"
-#include "dsp/HalfbandOversampler.h"
-#include "engine/AnalogStage.h"
-#include "engine/AutoGainVU.h"
-#include "engine/CompressorChannel.h"
-#include "engine/SharedAttackReleaseAnalyser.h"
+#include "core/PendingParams.h"
+#include "engine/SignalChain.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
-// The plug-in: one object per inserted effect. The members shared between the audio thread and the
-// main thread without a lock are atomics with relaxed ordering: each is a lone flag or value whose
-// last write wins, and nothing is published through them.
+// The plug-in: one object per inserted effect. The engine and its settings have one writer, the audio
+// thread: the parameter hook, on whatever thread it runs, only marks a parameter for the engine, and the
+// block hook takes the marks and the parameters' values at the start of its next block. The other members
+// shared between the audio thread and the main thread without a lock are atomics with relaxed ordering:
+// each is a lone flag or value whose last write wins, and nothing is published through them.
 class TarvikX8VBusCompressor : public tarvik::PluginBase
 {
 public:
@@ -39,33 +38,33 @@ public:
   // Main thread. Stores the UI mode in the preferences file; a failed write keeps the old file.
   void SavePreferences(int32_t uiMode);
 
-  // Any thread (host automation: audio thread; page, idle, recall: main thread). Maps one parameter onto
-  // the engine and links parameters; acts on the index alone.
+  // Any thread (host automation: audio thread; page, idle, recall: main thread). Marks the parameter for
+  // the engine, raises the request flags and applies the links' edits; acts on the index alone, and uses
+  // the sample offset only to tell the host where the linked edits belong.
   void HandleParamChange(int paramIdx, int source, int sampleOffset) override;
   // Audio thread. The whole chain, in place on the input buffers, then copied to the outputs.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   // Main thread, on every tick of the framework's idle timer: automatic attack and release from the
   // analyser's estimates, the page's refresh of the values the automatic modes move, and the meter.
   void HandleIdle() override;
-  // Audio thread, or the host's set-up thread. Brings the engine to the host's rate, block size and
-  // oversampling choice; does nothing when none of them changed.
+  // Main thread, the framework's reset while nothing processes (the host sets up, starts or stops
+  // processing): makes room for the host's rate and largest block, then brings the engine to the rate,
+  // block size and oversampling choice (nothing when none of them changed). The block hook runs the same
+  // reset itself when they change, within that room.
   void HandleReset() override;
+  // Main thread, or the audio thread of a host that switches processing there, never during a block: the
+  // host sets up, starts or stops processing. The next block starts from a chain as fresh as a new one.
+  void HandleClear() override;
+  // Any thread: the rates the engine can run, with the compressors at every oversampling choice.
+  bool AcceptsSampleRate(double rate) const override;
 
-  // What the oversampler's callback holds for one block: the channel count, the compressors, whether
-  // they run, the wet share and room for the dry signal when the callback runs in place.
-  struct OversampledBlockContext
-  {
-    int channelCount = 0;
-    CompressorChannel* compressors[2] = {nullptr, nullptr};
-    bool compIn = true;
-    double mix = 1.0;
-    double* dry[2] = {nullptr, nullptr};
-    int dryCapacity = 0;
-  };
-  // Audio thread: the oversampler's callback. Runs the compressors on one oversampled chunk and mixes
-  // dry and compressed signal.
+  // The oversampler's callback and what it holds for one chunk (see SignalChain).
+  using OversampledBlockContext = SignalChain::OversampledBlockContext;
   static void ProcessOversampledBlock(const OversampledBlockContext& context, double** in, double** out,
-                                      int frames) noexcept;
+                                      int frames) noexcept
+  {
+    SignalChain::ProcessOversampledBlock(context, in, out, frames);
+  }
   // Main thread (the host's state calls, preset recall). Appends the state document: every
   // parameter's value by name, as JSON text behind its little-endian 32-bit length.
   bool WriteState(iplug::IByteChunk& chunk) const override;
@@ -105,31 +104,95 @@ public:
   bool IsStateDocument(const iplug::IByteChunk& chunk, int startPos) const override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
-  int LastSampleRate() const { return lastSampleRate.load(std::memory_order_relaxed); }
-  bool ResetRequested() const { return resetRequested.load(std::memory_order_relaxed); }
-  int DarkMode() const { return darkMode; }
-  const std::vector<std::string>& UserPresetNames() const { return userPresetNames; }
-  const HalfbandOversampler& Oversampler() const { return oversampler; }
-  const CompressorChannel& Compressor(int channel) const { return compressors[channel]; }
-  const AnalogStage& PreStage(int channel) const { return preStages[channel]; }
-  const AnalogStage& PostStage(int channel) const { return postStages[channel]; }
-  const AutoGainVU& InputMeter() const { return inputMeter; }
-  int LastBlockSize() const { return lastBlockSize; }
-  int OversamplingFactorInUse() const { return oversamplingFactor; }
-  const SharedAttackReleaseAnalyser& Analyser() const { return *attackReleaseAnalyser; }
-  double BlockMinGain() const { return blockMinGain.load(std::memory_order_relaxed); }
-  double HeldMinGain() const { return heldMinGain.load(std::memory_order_relaxed); }
-  bool UiRefreshPending() const { return uiRefreshPending.load(std::memory_order_relaxed); }
+  int LastSampleRate() const
+  {
+    return lastSampleRate.load(std::memory_order_relaxed);
+  }
+  bool ResetRequested() const
+  {
+    return resetRequested.load(std::memory_order_relaxed);
+  }
+  int DarkMode() const
+  {
+    return darkMode;
+  }
+  const std::vector<std::string>& UserPresetNames() const
+  {
+    return userPresetNames;
+  }
+  // The engine belongs to the audio thread: read it there, or while nothing processes.
+  const HalfbandOversampler& Oversampler() const
+  {
+    return chain.oversampler;
+  }
+  const CompressorChannel& Compressor(int channel) const
+  {
+    return chain.compressors[channel];
+  }
+  const AnalogStage& PreStage(int channel) const
+  {
+    return chain.preStages[channel];
+  }
+  const AnalogStage& PostStage(int channel) const
+  {
+    return chain.postStages[channel];
+  }
+  const AutoGainVU& InputMeter() const
+  {
+    return chain.inputMeter;
+  }
+  const ChainSettings& EngineSettings() const
+  {
+    return settings;
+  }
+  int LastBlockSize() const
+  {
+    return lastBlockSize;
+  }
+  int OversamplingFactorInUse() const
+  {
+    return oversamplingFactor;
+  }
+  const SharedAttackReleaseAnalyser& Analyser() const
+  {
+    return chain.attackReleaseAnalyser;
+  }
+  double BlockMinGain() const
+  {
+    return blockMinGain.load(std::memory_order_relaxed);
+  }
+  double HeldMinGain() const
+  {
+    return heldMinGain.load(std::memory_order_relaxed);
+  }
+  bool UiRefreshPending() const
+  {
+    return uiRefreshPending.load(std::memory_order_relaxed);
+  }
   // Main thread: reads and clears the page-refresh request.
-  bool TakeUiRefreshPending() { return uiRefreshPending.exchange(false, std::memory_order_relaxed); }
-  bool Bypassed() const { return bypassed.load(std::memory_order_relaxed); }
+  bool TakeUiRefreshPending()
+  {
+    return uiRefreshPending.exchange(false, std::memory_order_relaxed);
+  }
+  bool Bypassed() const
+  {
+    return bypassed.load(std::memory_order_relaxed);
+  }
 
 private:
   void InitParameters();
   void PrepareEngineDefaults();
+  // Audio thread: the reset proper, within the room the framework's reset made.
+  void ResetEngine();
+  // Audio thread: the engine takes every parameter marked since the last time, with its value now.
+  void TakeEngineChanges();
+  void ApplyToEngine(int paramIdx);
+  // Any thread: a change the plug-in makes to one of its parameters in response to another (a link, the
+  // automatic makeup): stored, told to the host at sampleOffset, and marked for the engine.
+  void ApplyLinkedEdit(int paramIdx, double plain, int sampleOffset);
   void ProcessChunk(double** inputs, double** outputs, int offset, int frames, int connected);
   void StopAutomaticModes();
-  void ControlGainReduction();
+  void ControlGainReduction(int sampleOffset);
 
   int lastChannelCount = 0;
   int lastBlockSize = 0;
@@ -140,22 +203,26 @@ private:
   int oversamplingFactor = 1;
   bool transportWasRunning = false;
   std::atomic<bool> resetRequested{true};
+  // Set by the framework's restarts, taken by the next block.
+  std::atomic<bool> clearRequested{false};
   std::atomic<bool> bypassed{false};
+  // Whether a threshold or ratio change has reached the hook: until then the compressors' ratio is 1,
+  // which is what the automatic makeup reads.
+  std::atomic<bool> ratioChosen{false};
   std::atomic<bool> uiRefreshPending{false};
   std::vector<std::string> userPresetNames;
   std::atomic<double> blockMinGain{1.0};
   std::atomic<double> heldMinGain{1.0};
   // Held only while a user preset file or the preferences file is written.
   std::mutex fileMutex;
-  HalfbandOversampler oversampler{kFactor1x, true, 2, 2};
   int darkMode = 0;
-  CompressorChannel compressors[2];
-  // Each stage draws its own component offset, so no two instances or channels colour alike.
-  AnalogStage preStages[2];
-  AnalogStage postStages[2];
-  // Replaced at every reset; until the first one it is seeded with the framework's rate.
-  std::unique_ptr<SharedAttackReleaseAnalyser> attackReleaseAnalyser;
-  AutoGainVU inputMeter;
-  // The dry signal of an in-place oversampled chunk, per channel; sized by every reset.
-  std::vector<double> dryScratch;
+  // The oversampler, compressors, analog stages, attack/release analyser and input meter. The analyser
+  // starts again at every reset; until the first one it is seeded with the framework's rate.
+  SignalChain chain;
+  // Parameters whose values the engine has still to take.
+  PendingParams engineChanges;
+  // The audio thread's settings: the chain's, and those of automatic gain-reduction control.
+  ChainSettings settings;
+  bool autoGainReduction = false;
+  double targetGainReductionDb = 0.0;
 };

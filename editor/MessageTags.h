@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ControlTags.h"
+
 // Tags of the tagged messages between the page and the plug-in.
 
 // Plug-in to page.
@@ -13,6 +15,3 @@ inline constexpr int kMsgTagLoadUserPreset = 101;
 inline constexpr int kMsgTagSaveUserPreset = 102;
 inline constexpr int kMsgTagPreferences = 999;
 inline constexpr int kMsgTagResize = -99;
-
-// The control tag of the page's gain-reduction meter.
-inline constexpr int kCtrlTagGainReduction = 3;

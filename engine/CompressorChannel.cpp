@@ -67,13 +67,16 @@ constexpr double kAutoMainReleaseSeconds = 2.8;
 constexpr double kAutoSlowReleaseSeconds = 6.2;
 } // namespace
 
+double CompressorChannel::TableRatio(int index) noexcept
+{
+  return index >= 0 && index < kRatioCount ? kRatios[static_cast<std::size_t>(index)].ratio : kUnsetRatio;
+}
+
 void CompressorChannel::SetThreshold(double dB) noexcept
 {
-  thresholdDb = dB;
-  thresholdLin = std::exp(dB * k);
   gainComputer.SetThresholdNegative(dB);
   gainComputer.SetThresholdPositive(dB);
-  kneeStartLin = std::exp((dB - kneeWidthDb / 2.0) * k);
+  Derive();
 }
 
 void CompressorChannel::SetRatio(int index) noexcept
@@ -82,14 +85,13 @@ void CompressorChannel::SetRatio(int index) noexcept
   {
     return;
   }
-  const RatioSetting& setting = kRatios[index];
-  ratio = setting.ratio;
+  const RatioSetting& setting = kRatios[static_cast<std::size_t>(index)];
   gainExponent = setting.gainExponent;
-  gainComputer.SetRatioSlope(ratio);
+  gainComputer.SetRatioSlope(setting.ratio);
   kneeWidthDb = setting.kneeWidthDb;
-  kneeStartLin = std::exp((thresholdDb + setting.kneeOffsetDb) * k);
   gainComputer.SetKneePositive(setting.kneeWidthDb);
   gainComputer.SetKneeNegative(setting.kneeWidthDb);
+  Derive();
 }
 
 void CompressorChannel::SetAttack(int index) noexcept
@@ -98,71 +100,44 @@ void CompressorChannel::SetAttack(int index) noexcept
   {
     return;
   }
-  const AttackSetting& setting = kAttacks[index];
+  const AttackSetting& setting = kAttacks[static_cast<std::size_t>(index)];
   attackValue = setting.attackValue;
-  attackMs = AttackMsFor(attackValue);
-  mainFollower.attackCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * attackMs / 1000.0);
   // The blend follows the attack setting only while automatic release is on; entering automatic release
   // later keeps whatever blend was last set this way.
   if (autoRelease)
   {
-    slowFollower.attackCoef =
-        EnvelopeFollower::Pole(slowFollower.sampleRate * SlowAttackMsFor(attackValue) / 1000.0);
     autoReleaseBlend = setting.autoReleaseBlend;
   }
+  Derive();
 }
 
 void CompressorChannel::SetRelease(int index) noexcept
 {
-  UpdateTimeConstants(false);
+  autoRelease = index == kAutoReleaseIndex;
   if (index >= 0 && index < kAutoReleaseIndex)
   {
-    releaseValue = kReleaseValues[index];
-    releaseMs = ReleaseMsFor(releaseValue);
-    mainFollower.releaseCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * releaseMs / 1000.0);
+    releaseValue = kReleaseValues[static_cast<std::size_t>(index)];
   }
-  else if (index == kAutoReleaseIndex)
-  {
-    UpdateTimeConstants(true);
-  }
+  Derive();
 }
 
 void CompressorChannel::UpdateTimeConstants(bool automaticRelease) noexcept
 {
   autoRelease = automaticRelease;
-  attackMs = AttackMsFor(attackValue);
-  mainFollower.attackCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * attackMs / 1000.0);
-  if (automaticRelease)
-  {
-    slowFollower.attackCoef =
-        EnvelopeFollower::Pole(slowFollower.sampleRate * SlowAttackMsFor(attackValue) / 1000.0);
-  }
-  releaseMs = ReleaseMsFor(releaseValue);
-  mainFollower.releaseCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * releaseMs / 1000.0);
-  if (automaticRelease)
-  {
-    mainFollower.releaseCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * kAutoMainReleaseSeconds);
-    slowFollower.releaseCoef = EnvelopeFollower::Pole(slowFollower.sampleRate * kAutoSlowReleaseSeconds);
-  }
+  Derive();
 }
 
 void CompressorChannel::SetSampleRate(int rate) noexcept
 {
   mainFollower.sampleRate = rate;
   slowFollower.sampleRate = rate;
-  UpdateTimeConstants(autoRelease);
+  Derive();
 }
 
 void CompressorChannel::SetAttackValue(double a) noexcept
 {
   attackValue = a;
-  attackMs = AttackMsFor(a);
-  mainFollower.attackCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * attackMs / 1000.0);
-  if (autoRelease)
-  {
-    slowFollower.attackCoef =
-        EnvelopeFollower::Pole(slowFollower.sampleRate * (11.0 * a + 0.005575999999999999));
-  }
+  Derive();
 }
 
 void CompressorChannel::SetRatioValue(double r) noexcept
@@ -179,20 +154,36 @@ void CompressorChannel::SetRatioValue(double r) noexcept
   {
     return;
   }
-  ratio = r;
   gainExponent = static_cast<int>(exponent);
   gainComputer.SetRatioSlope(r);
+  Derive();
 }
 
 void CompressorChannel::SetReleaseValue(double r) noexcept
 {
   releaseValue = r;
-  releaseMs = ReleaseMsFor(r);
-  mainFollower.releaseCoef = EnvelopeFollower::Pole(mainFollower.sampleRate * releaseMs / 1000.0);
+  Derive();
+}
+
+void CompressorChannel::Derive() noexcept
+{
+  const double thresholdDb = gainComputer.ThresholdPositiveDb();
+  thresholdLin = std::exp(thresholdDb * k);
+  // The table's knee offsets are exactly minus half the knee widths: the knee starts at its lower bound.
+  kneeStartLin = std::exp((thresholdDb - kneeWidthDb / 2.0) * k);
+
+  const int rate = mainFollower.sampleRate;
+  attackMs = AttackMsFor(attackValue);
+  releaseMs = ReleaseMsFor(releaseValue);
+  mainFollower.attackCoef = EnvelopeFollower::Pole(rate * attackMs / 1000.0);
+  mainFollower.releaseCoef = EnvelopeFollower::Pole(rate * releaseMs / 1000.0);
+  // The slow follower's poles are set only under automatic release; out of it they keep what they had.
   if (autoRelease)
   {
-    mainFollower.releaseCoef = EnvelopeFollower::Pole(kAutoMainReleaseSeconds * mainFollower.sampleRate);
-    slowFollower.releaseCoef = EnvelopeFollower::Pole(kAutoSlowReleaseSeconds * slowFollower.sampleRate);
+    mainFollower.releaseCoef = EnvelopeFollower::Pole(rate * kAutoMainReleaseSeconds);
+    slowFollower.attackCoef =
+        EnvelopeFollower::Pole(slowFollower.sampleRate * SlowAttackMsFor(attackValue) / 1000.0);
+    slowFollower.releaseCoef = EnvelopeFollower::Pole(slowFollower.sampleRate * kAutoSlowReleaseSeconds);
   }
 }
 

@@ -3,20 +3,20 @@
 #include "engine/CompressorTables.h"
 #include "engine/EnvelopeFollower.h"
 #include "engine/GainComputer.h"
-#include "engine/Relaxed.h"
 
 // Feedback compressor for one channel. The detector listens to the compressor's own output (the input
 // times the previous sample's gain); two envelope followers smooth it, the soft-knee curve turns it into a
 // gain, and each ratio raises that gain to an integer power of its own.
 //
-// Lifecycle: SetSampleRate (audio thread, inside the reset hook) sets the rate; Reset (audio thread)
-// returns the signal state to that of a fresh channel, as if the input had been silent forever; Process
-// (audio thread) never allocates, locks or throws. Nothing here allocates at all.
+// Lifecycle: SetSampleRate (inside the reset) sets the rate; Reset returns the signal state to that of a
+// fresh channel, as if the input had been silent forever; Process never allocates, locks or throws.
+// Nothing here allocates at all. Everything runs on the thread that processes (the audio thread in the
+// plug-in), the setters included: a setting is several fields, which no other thread may see half written.
 //
 // Settings are chosen by table index. An index outside a table leaves the channel as it was (except that
-// SetRelease always leaves automatic release first). The setters may run on any thread while the audio
-// thread processes: every setting is a relaxed atomic (see Relaxed) written in the order the setter
-// lists it, and Process reads each setting once per block.
+// SetRelease always leaves automatic release first). Each setting is stored once, as chosen; every value
+// derived from them (the linear threshold and knee start, the times and the follower poles) is computed
+// again from all of them in one place whenever one changes, so no order of calls can leave one stale.
 class CompressorChannel
 {
 public:
@@ -25,31 +25,34 @@ public:
   static constexpr int kReleaseCount = kCompressorReleaseCount;
   static constexpr int kAutoReleaseIndex = kCompressorAutoReleaseIndex;
 
-  // any thread
+  // The ratio of a ratio table entry, and the ratio of a channel (or of an index outside the table)
+  // before one is chosen.
+  static double TableRatio(int index) noexcept;
+  static constexpr double kUnsetRatio = 1.0;
+
   void SetThreshold(double dB) noexcept;
   void SetRatio(int index) noexcept;
   void SetAttack(int index) noexcept;
   void SetRelease(int index) noexcept;
-  // audio thread (reset hook)
   void SetSampleRate(int rate) noexcept;
-  // Recomputes all follower poles from the stored attack and release values and enters or leaves
-  // automatic release. any thread
+  // Enters or leaves automatic release, all follower poles computed again from the stored attack and
+  // release values.
   void UpdateTimeConstants(bool automaticRelease) noexcept;
 
-  // Continuous settings, for callers that do not use the tables. any thread
+  // Continuous settings, for callers that do not use the tables.
   void SetAttackValue(double a) noexcept;
   // A ratio that is not positive, or so small that its slope 1 - 1/r overflows, or whose exponent
   // r x 1.2 no int can hold, is refused: the channel keeps its ratio.
   void SetRatioValue(double r) noexcept;
   void SetReleaseValue(double r) noexcept;
 
-  // audio thread: clears the envelopes, the gain fed back to the detector and the smallest gain.
+  // Clears the envelopes, the gain fed back to the detector and the smallest gain.
   void Reset() noexcept;
 
-  // audio thread: compresses count samples in place; count <= 0 or no buffer does nothing.
+  // Compresses count samples in place; count <= 0 or no buffer does nothing.
   void Process(double* samples, int count) noexcept;
 
-  // audio thread: the plug-in's entry point for a stereo pair. Compresses left's samples with left and
+  // The plug-in's entry point for a stereo pair. Compresses left's samples with left and
   // right's with right, running the two independent chains side by side: every sample is exactly what
   // Process would give. With one channel, or when both arguments name the same channel or buffer, it falls
   // back to Process.
@@ -68,7 +71,7 @@ public:
   };
   static bool Supports(StereoPath path) noexcept;
   static StereoPath BestStereoPath() noexcept;
-  // audio thread; a path the processor does not support runs as the best one it does.
+  // A path the processor does not support runs as the best one it does.
   static void ProcessStereo(StereoPath path, CompressorChannel& left, CompressorChannel& right,
                             double* leftSamples, double* rightSamples, int count) noexcept;
 
@@ -81,8 +84,8 @@ public:
   double MinGainDb() const noexcept;
   void ResetMinGain() noexcept { minGain = 1.0; }
 
-  // The ratio of the selected table entry (1.0 until one is chosen); the automatic makeup reads it.
-  double Ratio() const noexcept { return ratio; }
+  // The ratio of the selected table entry (kUnsetRatio until one is chosen).
+  double Ratio() const noexcept { return gainComputer.Ratio(); }
   const EnvelopeFollower& MainFollower() const noexcept { return mainFollower; }
   const EnvelopeFollower& SlowFollower() const noexcept { return slowFollower; }
 
@@ -91,25 +94,31 @@ private:
   class StereoKernel;
   struct StereoLoops;
 
-  Relaxed<double> ratio{1.0};
-  Relaxed<double> attackValue{0.0};
-  Relaxed<double> releaseValue{0.0};
-  Relaxed<double> attackMs{0.8};
-  Relaxed<double> releaseMs{50.0};
-  Relaxed<double> autoReleaseBlend{0.5}; // weight of the main envelope under automatic release
-  Relaxed<int> gainExponent{1};
-  Relaxed<double> thresholdLin{0.0}; // added to the envelope before the curve
-  Relaxed<double> thresholdDb{0.0};
+  // Computes every derived value from the stored settings: the one place they are computed.
+  void Derive() noexcept;
+
+  // The settings as chosen. The curve's threshold, knee and ratio live in gainComputer.
+  int gainExponent = 1;
+  double kneeWidthDb = 0.0; // the rectifier's knee: that of the chosen ratio, 0 before one is chosen
+  double attackValue = 0.0;
+  double releaseValue = 0.0;
+  bool autoRelease = false;
+  double autoReleaseBlend = 0.5; // weight of the main envelope under automatic release
+  GainComputer gainComputer;
   // Multiplies the detector signal. Nothing changes it, so the kernels' multiplication by it folds away.
   static constexpr double kDetectorInputGain = 1.0;
-  double gain = 1.0; // gain of the last sample; scales the next sample's detector input
-  Relaxed<double> kneeWidthDb{0.0};
-  Relaxed<double> kneeStartLin{0.0}; // subtracted from the rectified detector: the lower knee bound, linear
-  Relaxed<bool> autoRelease{false};
-  // The slow follower runs on every sample but only counts under automatic release; until that is first
-  // selected its poles are 0 and it simply tracks its input.
+
+  // Derived from the settings by Derive.
+  double thresholdLin = 0.0; // added to the envelope before the curve
+  double kneeStartLin = 0.0; // subtracted from the rectified detector: the lower knee bound, linear
+  double attackMs = 0.8;
+  double releaseMs = 50.0;
+  // The followers carry the rate and the poles; the slow one runs on every sample but only counts under
+  // automatic release, and until that is first selected its poles are 0 and it simply tracks its input.
   EnvelopeFollower mainFollower;
   EnvelopeFollower slowFollower;
-  GainComputer gainComputer;
+
+  // The signal state.
+  double gain = 1.0; // gain of the last sample; scales the next sample's detector input
   double minGain = 1.0;
 };

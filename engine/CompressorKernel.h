@@ -10,7 +10,7 @@
 #include <limits>
 
 // The per-sample work of one channel, with the channel's settings and state copied into locals once per
-// block (the samples might otherwise alias them, and the settings are read once per block; see Relaxed).
+// block (the samples might otherwise alias them).
 //
 // Each sample is one dependency chain (this sample's gain scales the next detector input), so a channel's
 // speed is the latency of that chain. The reference model in tests/engine/CompressorReference.h evaluates
@@ -87,7 +87,8 @@ public:
     const double envelope = blended ? main * blend + slow * (1.0 - blend) : main;
 
     const double level =
-        FastExpLog::Log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear), tables) * Decibels::kGainToDb;
+        FastExpLog::Log(std::max(Decibels::kLevelFloor, envelope + thresholdLinear), tables) *
+        Decibels::kGainToDb;
     double curveDb = 0.0;
     if (hasKnee && kneeLower < level && level < kneeUpper)
     {

@@ -56,22 +56,29 @@ void IPlugAPIBase::OnRestoreState()
   SendParamValuesToPage();
 }
 
-void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized)
+void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized, int sampleOffset)
 {
   IParam* param = ParamAt(paramIdx);
   if (!param)
     return;
   ApplyNormalized(*param, normalized);
-  const double told = NormalizedValue(*param);
+  InformHostOfParamChange(paramIdx, NormalizedValue(*param), sampleOffset);
+  HandleParamChange(paramIdx, kSourcePlugin, sampleOffset);
+}
+
+void IPlugAPIBase::InformHostOfParamChange(int paramIdx, double normalized, int sampleOffset)
+{
+  if (!ParamAt(paramIdx))
+    return;
   if (OnAudioThread())
   {
-    audioThreadEdits.Push(paramIdx, told);
+    if (!InformHostWithinBlock(paramIdx, normalized, sampleOffset))
+      audioThreadEdits.Push(paramIdx, normalized);
   }
   else if (hostNotifications)
   {
-    hostNotifications->ParameterEdited(paramIdx, told);
+    hostNotifications->ParameterEdited(paramIdx, normalized);
   }
-  HandleParamChange(paramIdx, kSourcePlugin, kNoSampleOffset);
 }
 
 int IPlugAPIBase::DrainHostNotifications(IHostNotifications& host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/iplug/HostNotificationQueue.h"
+#include "platform/iplug/IPlugConstants.h"
 #include "platform/iplug/IPlugPluginBase.h"
 #include "platform/iplug/Timer.h"
 
@@ -64,11 +65,16 @@ public:
   // stay unset (nobody is told).
   void SetHostNotifications(IHostNotifications* host) { hostNotifications = host; }
 
-  // Any thread. ApplyNormalized, then the host is told, then HandleParamChange (index, source
-  // plug-in, no sample offset) runs on this thread before the call returns. On the audio thread the host
-  // is told through a queue (no lock, no allocation) that the main thread drains; on any other thread
-  // the host is told at once.
-  void SetParamAndNotifyHost(int paramIdx, double normalized);
+  // Any thread. ApplyNormalized, then the host is told (InformHostOfParamChange), then HandleParamChange
+  // (index, source plug-in, sampleOffset) runs on this thread before the call returns.
+  void SetParamAndNotifyHost(int paramIdx, double normalized, int sampleOffset = kNoSampleOffset);
+
+  // Any thread: tells the host that the plug-in changed a parameter to this normalised value, and nothing
+  // else. On the audio thread the edit goes with the block being processed, at sampleOffset (a negative
+  // offset counts as the block's start), when the format can carry it there; otherwise through a queue (no
+  // lock, no allocation) that the main thread drains on its idle tick. On any other thread the host is
+  // told at once. Each edit reaches the host once.
+  void InformHostOfParamChange(int paramIdx, double normalized, int sampleOffset = kNoSampleOffset);
 
   // Main thread. Tells host, in order, every edit the audio thread queued since the last drain. Edits
   // that found the queue full are not lost: each such parameter is told once more, with its value as it
@@ -102,6 +108,15 @@ public:
 protected:
   // Any thread: true on the thread that runs the framework's current (or last) process call.
   virtual bool OnAudioThread() const { return false; }
+
+  // Audio thread: hands one of the plug-in's edits to the host with the block being processed, at
+  // sampleOffset frames into the plug-in's current block. False when the format has no such way now (no
+  // block in progress, or the host gave no room for it); the edit is then queued for the idle tick.
+  virtual bool InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset)
+  {
+    (void)paramIdx, (void)normalized, (void)sampleOffset;
+    return false;
+  }
 
   // Audio thread (the host's automation inside the process call): the host changed a parameter; the
   // page is sent its value on the next idle tick, before the idle hook runs. No lock, no allocation.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -40,7 +41,14 @@ void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFram
     ProcessBlock(inputs, outputs, nFrames);
 }
 
+bool IPlugProcessor::AcceptsSampleRate(double rate) const
+{
+  return std::isfinite(rate) && rate > 0.0;
+}
+
 void IPlugProcessor::HandleReset() {}
+
+void IPlugProcessor::HandleClear() {}
 
 int IPlugProcessor::MaxOutputChannels() const
 {

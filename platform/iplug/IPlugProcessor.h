@@ -32,6 +32,14 @@ public:
   // Audio thread, or main thread while the host sets up processing (VST3): the processing context
   // changed.
   virtual void HandleReset();
+  // Main thread, or the audio thread of a host that switches processing there; never during a block. The
+  // host sets up, starts or stops processing (VST3: setupProcessing, setActive, setProcessing): what the
+  // plug-in heard before must not sound in what it plays next. The framework's answer does nothing.
+  virtual void HandleClear();
+
+  // Any thread: whether the plug-in can process at this host rate. The framework refuses a set-up at any
+  // other; its answer takes every finite positive rate.
+  virtual bool AcceptsSampleRate(double rate) const;
 
   // Audio thread: the framework's entry for one block. Marks the calling thread as the audio thread;
   // while the framework's bypass is on it copies the inputs to the outputs instead of calling
@@ -62,7 +70,10 @@ public:
   void SetBypassed(bool bypassed) { bypassedByHost.store(bypassed, std::memory_order_relaxed); }
 
   // Any thread: true on the thread that runs the current (or the last) ProcessBuffers call.
-  bool IsAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  bool IsAudioThread() const
+  {
+    return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
 
 protected:
   // Audio thread: the calling thread is the one that processes (the block entry and, in the VST3 builds,

@@ -125,8 +125,8 @@ tresult PLUGIN_API IPlugVST3::queryInterface(const TUID interfaceId, void** obj)
 {
   if (obj && interfaceId &&
       (QueryInterfaceAs<IMidiMapping>(interfaceId, static_cast<IMidiMapping*>(this), obj) ||
-       QueryInterfaceAs<ChannelContext::IInfoListener>(interfaceId, static_cast<ChannelContext::IInfoListener*>(this),
-                                                       obj)))
+       QueryInterfaceAs<ChannelContext::IInfoListener>(
+           interfaceId, static_cast<ChannelContext::IInfoListener*>(this), obj)))
   {
     return kResultOk;
   }
@@ -190,6 +190,7 @@ tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int3
 
 tresult PLUGIN_API IPlugVST3::setActive(TBool)
 {
+  HandleClear();
   return kResultOk;
 }
 
@@ -246,8 +247,9 @@ uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
 {
+  // A set-up the plug-in cannot process is refused whole: the previous one stays.
   if ((setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64) ||
-      !std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)
+      !AcceptsSampleRate(setup.sampleRate) || setup.maxSamplesPerBlock <= 0)
   {
     return kInvalidArgument;
   }
@@ -256,11 +258,13 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
   for (int c = 0; c < kMaxChannels; ++c)
   {
     inputPtrs[c] = scratch.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(scratchFrames);
-    outputPtrs[c] = inputPtrs[c] + static_cast<std::size_t>(kMaxChannels) * static_cast<std::size_t>(scratchFrames);
+    outputPtrs[c] =
+        inputPtrs[c] + static_cast<std::size_t>(kMaxChannels) * static_cast<std::size_t>(scratchFrames);
   }
   SetSampleRate(setup.sampleRate);
   SetBlockSize(scratchFrames);
   HandleReset();
+  HandleClear();
   return kResultOk;
 }
 
@@ -271,6 +275,7 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool)
   {
     HandleReset();
   }
+  HandleClear();
   return kResultOk;
 }
 
@@ -307,11 +312,31 @@ void IPlugVST3::ApplyHostAutomation(ProcessData& data)
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
+  // The plug-in's edits made from here on go back with this block.
+  struct BlockEdits
+  {
+    BlockEdits(IPlugVST3& p, ProcessData& d) : plugin(p)
+    {
+      plugin.outputChanges = d.outputParameterChanges;
+      plugin.blockFrames = d.numSamples;
+      plugin.pieceOffset = 0;
+    }
+    ~BlockEdits() { plugin.outputChanges = nullptr; }
+    BlockEdits(const BlockEdits&) = delete;
+    BlockEdits& operator=(const BlockEdits&) = delete;
+    IPlugVST3& plugin;
+  } edits(*this, data);
+
   ApplyHostAutomation(data);
   SetTransportIsRunning(data.processContext && (data.processContext->state & ProcessContext::kPlaying) != 0);
 
   if (data.numSamples <= 0)
   {
+    // A flush of parameter changes: the plug-in takes them, with no audio.
+    if (scratchFrames > 0)
+    {
+      ProcessBuffers(inputPtrs, outputPtrs, 0);
+    }
     return kResultOk;
   }
   if (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64)
@@ -330,6 +355,7 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   const int step = scratchFrames > 0 ? scratchFrames : data.numSamples;
   for (int offset = 0; offset < data.numSamples; offset += step)
   {
+    pieceOffset = offset;
     ProcessChunk(data, offset, std::min(step, data.numSamples - offset), inputCount);
   }
   for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus)
@@ -412,6 +438,19 @@ void IPlugVST3::ProcessChunk(ProcessData& data, int offset, int frames, int inpu
       }
     }
   }
+}
+
+bool IPlugVST3::InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset)
+{
+  if (!outputChanges)
+  {
+    return false;
+  }
+  const int offset = std::clamp(pieceOffset + std::max(sampleOffset, 0), 0, std::max(blockFrames - 1, 0));
+  int32 queueIndex = 0;
+  IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(paramIdx), queueIndex);
+  int32 pointIndex = 0;
+  return queue && queue->addPoint(offset, normalized, pointIndex) == kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID&)

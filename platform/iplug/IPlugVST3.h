@@ -23,10 +23,11 @@ namespace iplug
 // last release through any of its interfaces destroys the whole plug-in.
 //
 // Threads, as VST 3 hosts call: the lifecycle, bus, set-up, state and controller methods on the main
-// thread; process on the audio thread. The plug-in's own parameter changes on the audio thread are only
-// recorded there and reach the host's component handler from the main thread, on the idle timer's tick.
-// On Linux the idle timer ticks on the host's run loop when the host hands one out at initialize; without
-// one the plug-in works all the same, with no idle ticks.
+// thread; process on the audio thread. The plug-in's own parameter changes on the audio thread go back to
+// the host with the block that made them, as output parameter changes at their sample offset; only when
+// the host gives no room for them are they recorded and handed to the host's component handler from the
+// main thread, on the idle timer's tick. On Linux the idle timer ticks on the host's run loop when the host
+// hands one out at initialize; without one the plug-in works all the same, with no idle ticks.
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugProcessor,
                   public Steinberg::Vst::SingleComponentEffect,
@@ -77,7 +78,8 @@ public:
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   Steinberg::tresult PLUGIN_API terminate() override;
 
-  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
+  Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type,
+                                          Steinberg::Vst::BusDirection dir) override;
   Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                            Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
   Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
@@ -106,12 +108,13 @@ public:
   Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
                                                       Steinberg::Vst::ParamValue valueNormalized,
                                                       Steinberg::Vst::String128 string) override;
-  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::TChar* string,
                                                       Steinberg::Vst::ParamValue& valueNormalized) override;
-  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
-                                                               Steinberg::Vst::ParamValue valueNormalized) override;
-  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
-                                                               Steinberg::Vst::ParamValue plainValue) override;
+  Steinberg::Vst::ParamValue PLUGIN_API
+  normalizedParamToPlain(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API
+  plainParamToNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue plainValue) override;
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                    Steinberg::Vst::ParamValue value) override;
@@ -119,7 +122,8 @@ public:
   Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
   // IMidiMapping: the plug-in takes no MIDI, so no controller drives a parameter.
-  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex,
+                                                            Steinberg::int16 channel,
                                                             Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                             Steinberg::Vst::ParamID& id) override;
   // ChannelContext::IInfoListener: keeps the channel's name as the track name.
@@ -127,6 +131,8 @@ public:
 
 protected:
   bool OnAudioThread() const override { return IsAudioThread(); }
+  // Audio thread: into the host's output parameter changes of the process call under way.
+  bool InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset) override;
 
 private:
   // IHostNotifications, main thread: one edit for the host's component handler.
@@ -148,6 +154,11 @@ private:
   // setupProcessing. The plug-in works in place on its inputs, so host inputs are always copied.
   std::vector<double> scratch;
   int scratchFrames = 0;
+  // Audio thread, during process: where the host takes the plug-in's edits, the block's length, and the
+  // first frame of the piece that ProcessBlock is working on.
+  Steinberg::Vst::IParameterChanges* outputChanges = nullptr;
+  int blockFrames = 0;
+  int pieceOffset = 0;
   double* inputPtrs[2] = {};
   double* outputPtrs[2] = {};
 

@@ -19,7 +19,7 @@ namespace
 {
 
 // The refresh order of the page's values.
-constexpr int kRefreshOrder[] = {kInputTrim, kOutputTrim, kAttack,     kRelease, kAutoGain,
+constexpr int kRefreshOrder[] = {kInputTrim, kOutputTrim, kAttack,    kRelease, kAutoGain,
                                  kAutoGR,    kAutoAttRel, kThreshold, kMakeup};
 
 std::string Script(const char* format, int target, double value)
@@ -78,8 +78,18 @@ struct IdleScene
     p.HandleReset();
   }
 
+  // A host's parameter flush: a block of no frames, at which the engine takes the changes.
+  void Flush()
+  {
+    double* none[2] = {nullptr, nullptr};
+    p.ProcessBlock(none, none, 0);
+  }
+
   // The page's own change of a parameter to a plain value.
-  void Set(int idx, double plain) { p.SetParamAndNotifyHost(idx, Normalised(p, idx, plain)); }
+  void Set(int idx, double plain)
+  {
+    p.SetParamAndNotifyHost(idx, Normalised(p, idx, plain));
+  }
 
   void Process(std::vector<double> left)
   {
@@ -209,14 +219,17 @@ TEST(HandleIdle, AutomaticAttackAndReleaseWithoutMeasurementsTakeTheShortestAtEv
     const std::vector<std::pair<int, double>> told = {{kAttack, 0.0}, {kRelease, 0.0}};
     EXPECT_EQ(s.TakeTold(), told);
     EXPECT_EQ(scripts, RefreshScripts(s.p));
+    s.Flush(); // the engine takes the settings at the next block
     CompressorChannel expected;
     expected.SetSampleRate(s.p.Compressor(0).MainFollower().sampleRate.load());
     expected.SetAttack(0);
     expected.SetRelease(0);
     for (int c = 0; c < 2; ++c)
     {
-      EXPECT_EQ(s.p.Compressor(c).MainFollower().attackCoef.load(), expected.MainFollower().attackCoef.load());
-      EXPECT_EQ(s.p.Compressor(c).MainFollower().releaseCoef.load(), expected.MainFollower().releaseCoef.load());
+      EXPECT_EQ(s.p.Compressor(c).MainFollower().attackCoef.load(),
+                expected.MainFollower().attackCoef.load());
+      EXPECT_EQ(s.p.Compressor(c).MainFollower().releaseCoef.load(),
+                expected.MainFollower().releaseCoef.load());
     }
   }
 }

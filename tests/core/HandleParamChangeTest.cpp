@@ -43,6 +43,14 @@ struct Scene
     h.host.edits.clear();
   }
 
+  // The engine takes the hook's changes at the start of the next block, or at a host's parameter flush: a
+  // block of no frames.
+  void Flush()
+  {
+    double* none[2] = {nullptr, nullptr};
+    p.ProcessBlock(none, none, 0);
+  }
+
   // The meter restarts its learning at its next block: a silent one teaches it nothing new.
   double MeterPeakAfterASilentBlock()
   {
@@ -149,17 +157,17 @@ std::vector<HookCase> Cases()
          ExpectCompressorSettings(s, 0, 0, 0, 4);
          EXPECT_TRUE(s.p.TakeUiRefreshPending());
        }},
-      {"makeup sets the output stages only",
+      {"makeup sets the output stages' gain only",
        {},
        kMakeup,
        6,
        [](Scene& s)
        {
+         EXPECT_DOUBLE_EQ(s.p.EngineSettings().makeupGain, Lin(6.0));
+         EXPECT_EQ(s.p.EngineSettings().inputTrimGain, 1.0);
+         EXPECT_EQ(s.p.EngineSettings().outputTrimGain, 1.0);
          for (int c = 0; c < 2; ++c)
-         {
-           EXPECT_DOUBLE_EQ(s.p.PostStage(c).stageGain.load(), Lin(6.0));
            EXPECT_EQ(s.p.PreStage(c).stageGain.load(), 1.0);
-         }
          EXPECT_FALSE(s.HeldRestarted());
        }},
       {"compressor in changes nothing in the hook",
@@ -250,7 +258,7 @@ std::vector<HookCase> Cases()
        [](Scene& s)
        {
          EXPECT_NEAR(Value(s.p, kMakeup), 120.0 / 17.0, 1e-12);
-         EXPECT_DOUBLE_EQ(s.p.PostStage(0).stageGain.load(), Lin(Value(s.p, kMakeup)));
+         EXPECT_DOUBLE_EQ(s.p.EngineSettings().makeupGain, Lin(Value(s.p, kMakeup)));
          ASSERT_EQ(s.h.Told().size(), 1u);
          EXPECT_EQ(s.h.Told()[0].first, kMakeup);
          EXPECT_NEAR(s.h.Told()[0].second, 120.0 / 17.0 / 40.0, 1e-12);
@@ -355,6 +363,7 @@ TEST(HandleParamChange, DispatchMakeupAndLinkActAlikeWhateverTheSourceAndOffset)
       ASSERT_LT(scene.p.HeldMinGain(), 1.0);
       iplug::SetParamValue(*scene.p.ParamAt(c.idx), c.value);
       scene.p.HandleParamChange(c.idx, source, offset);
+      scene.Flush();
       c.check(scene);
     }
   }
@@ -373,9 +382,8 @@ TEST(HandleParamChange, BeforeAnyRatioReachedTheHookAutomaticMakeupIsZero)
 TEST(HandleParamChange, RecallWithLinkAndAutomaticMakeupEndsWithTheDerivedValues)
 {
   auto plugin = std::unique_ptr<TarvikX8VBusCompressor>(CreatePluginObject({}));
-  const std::pair<int, double> stored[] = {{kThreshold, -20}, {kRatio, 1},   {kMakeup, 1},
-                                           {kInputTrim, -4},  {kOutputTrim, 9}, {kLinkIO, 1},
-                                           {kAutoMakeup, 1}};
+  const std::pair<int, double> stored[] = {{kThreshold, -20}, {kRatio, 1},  {kMakeup, 1},    {kInputTrim, -4},
+                                           {kOutputTrim, 9},  {kLinkIO, 1}, {kAutoMakeup, 1}};
   for (const auto& [idx, plain] : stored)
     iplug::SetParamValue(*plugin->ParamAt(idx), plain);
   plugin->ApplyEveryParam(iplug::kSourceRecall);

@@ -32,7 +32,10 @@ Edits Only(const Edits& edits, std::initializer_list<int> indices)
 // Two plug-ins with the same analog component offsets, prepared alike.
 struct Twins
 {
-  Twins(double rate, int block) : a((std::srand(11), Harness(rate, block))), b((std::srand(11), Harness(rate, block))) {}
+  Twins(double rate, int block)
+      : a((std::srand(11), Harness(rate, block))), b((std::srand(11), Harness(rate, block)))
+  {
+  }
   void Automate(int idx, double plain)
   {
     a.Automate(idx, plain);
@@ -110,7 +113,9 @@ TEST(ProcessBlock, CompressorOutRunsNoCompressorAndNoMakeupButKeepsTheStagesAndT
   EXPECT_EQ(l, l2); // the makeup is not heard
   EXPECT_EQ(t.a.plugin->Compressor(0).CurrentGain(), 1.0);
   EXPECT_EQ(Value(*t.a.plugin, kThreshold), -40.0); // automatic gain-reduction control idle
-  EXPECT_DOUBLE_EQ(t.a.plugin->PostStage(0).stageGain.load(), std::exp(12 * 0.1151292546497));
+  // The makeup stays set, to be heard once the compressor is in again; meanwhile the stages run at unity.
+  EXPECT_DOUBLE_EQ(t.a.plugin->EngineSettings().makeupGain, std::exp(12 * 0.1151292546497));
+  EXPECT_EQ(t.a.plugin->PostStage(0).stageGain.load(), 1.0);
   EXPECT_GT(Rms(l, 2048, 4096), 0.3); // the stages and the mix still pass the signal
 }
 
@@ -138,8 +143,8 @@ TEST(ProcessBlock, MonoInputRunsOneChannelAndCopiesItIntoTheSecondWorkingBuffer)
   double* ins[2] = {in0.data(), in1.data()};
   double* outs[2] = {out0.data(), out1.data()};
   h.plugin->ProcessBuffers(ins, outs, 128);
-  EXPECT_EQ(in1, in0);                          // channel 1's working buffer holds channel 0
-  EXPECT_EQ(out0, in0);                         // channel 0 reaches its output
+  EXPECT_EQ(in1, in0);                            // channel 1's working buffer holds channel 0
+  EXPECT_EQ(out0, in0);                           // channel 0 reaches its output
   EXPECT_EQ(out1, std::vector<double>(128, 7.0)); // only the connected outputs are written
   EXPECT_EQ(h.plugin->Compressor(1).MainFollower().state, 0.0);
 }
@@ -164,7 +169,8 @@ TEST(ProcessBlock, OutputsAreSilentWithoutInputAndCarryTheInputBeforeTheFirstRes
 }
 
 // Host blocks of the given sizes, with the host announcing `announced`.
-std::vector<double> RenderInBlocks(const std::vector<int>& sizes, int announced, const std::vector<double>& signal)
+std::vector<double> RenderInBlocks(const std::vector<int>& sizes, int announced,
+                                   const std::vector<double>& signal)
 {
   std::srand(5);
   Harness h(48000, announced);
@@ -195,7 +201,8 @@ TEST(ProcessBlock, AnySplitOfTheSignalGivesTheSameSamplesLongerBlocksThanAnnounc
   std::vector<int> random;
   for (std::size_t sum = 0; sum < total;)
   {
-    const int n = std::min<int>(static_cast<int>(total - sum), std::uniform_int_distribution<int>(1, 250)(rng));
+    const int n =
+        std::min<int>(static_cast<int>(total - sum), std::uniform_int_distribution<int>(1, 250)(rng));
     random.push_back(n);
     sum += static_cast<std::size_t>(n);
   }
@@ -208,8 +215,8 @@ TEST(ProcessBlock, AnySplitOfTheSignalGivesTheSameSamplesLongerBlocksThanAnnounc
 struct BadSample
 {
   double bad;
-  double twin;   // what the other instance gets there instead
-  bool exact;    // the outputs agree sample for sample
+  double twin; // what the other instance gets there instead
+  bool exact;  // the outputs agree sample for sample
 };
 
 TEST(ProcessBlock, OneBadSamplePoisonsNothing)
@@ -280,7 +287,8 @@ TEST(ProcessBlock, AutomaticGainSettlesOnTheMetersTargetAndTheHostFollowsTheTrim
     meter.levelOffsetDb = 18.0;
     meter.Prepare(rate);
     meter.numChannels = 2;
-    auto trimmed = Sine(amplitude * std::exp(trimDb * 0.1151292546497), 1000, rate, static_cast<std::size_t>(rate));
+    auto trimmed =
+        Sine(amplitude * std::exp(trimDb * 0.1151292546497), 1000, rate, static_cast<std::size_t>(rate));
     auto trimmed1 = trimmed;
     double* channels[2] = {trimmed.data(), trimmed1.data()};
     for (std::size_t i = 0; i < trimmed.size(); i += 480)
@@ -311,7 +319,8 @@ TEST(ProcessBlock, AutomaticGainReductionControlStepsTheThresholdByItsRule)
     int lowered = 0, raised = 0, held = 0;
     for (std::size_t b = 0; b < 400; ++b)
     {
-      std::vector<double> l(signal.begin() + static_cast<long>(b * 256), signal.begin() + static_cast<long>((b + 1) * 256));
+      std::vector<double> l(signal.begin() + static_cast<long>(b * 256),
+                            signal.begin() + static_cast<long>((b + 1) * 256));
       std::vector<double> r = l;
       const double heldBefore = h.plugin->HeldMinGain();
       const double nBefore = iplug::NormalizedValue(*h.plugin->ParamAt(kThreshold));
