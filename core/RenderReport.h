@@ -16,7 +16,11 @@ public:
   virtual double PLUGIN_API getBlockMinGain() = 0;
   // Audio thread, after a process call: how many times the host rate the compressors run at.
   virtual Steinberg::int32 PLUGIN_API getOversamplingFactor() = 0;
+  // Audio thread, after a process call: the smallest gain the compressors applied to any sample since
+  // the plug-in was created (1 when they reduced nothing).
+  virtual double PLUGIN_API getSmallestGain() = 0;
 
-  static constexpr Steinberg::FUID iid{0x7A1E53C0, 0x4D2B49F1, 0x9C3E8B7A, 0x52D6E014};
+  // A new identifier with the slot added, so that a tool never calls it on a plug-in built without it.
+  static constexpr Steinberg::FUID iid{0x7A1E53C0, 0x4D2B49F1, 0x9C3E8B7A, 0x52D6E015};
 };
 } // namespace tarvik

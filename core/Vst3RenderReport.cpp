@@ -4,6 +4,7 @@
 #include "core/RenderReport.h"
 #include "core/TarvikX8VBusCompressor.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace Steinberg;
@@ -42,6 +43,10 @@ public:
 
   double PLUGIN_API getBlockMinGain() override { return plugin.BlockMinGain(); }
   int32 PLUGIN_API getOversamplingFactor() override { return plugin.OversamplingFactorInUse(); }
+  double PLUGIN_API getSmallestGain() override
+  {
+    return std::min(plugin.Compressor(0).MinGain(), plugin.Compressor(1).MinGain());
+  }
 
 private:
   ~RenderReport() = default;

@@ -40,19 +40,44 @@ std::string Number(double v)
   return text;
 }
 
-// A number, optionally followed by the parameter's unit; the number's own text in numberText.
-bool ParseNumber(const std::string& text, const std::string& unit, double& value, std::string& numberText)
+// A number at the start of text: its value, its own text and the rest after it, trimmed and in lower case.
+bool ReadNumber(const std::string& text, double& value, std::string& numberText, std::string& rest)
 {
-  if (text.empty())
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty())
     return false;
   errno = 0;
   char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || errno == ERANGE || !std::isfinite(value))
+  value = std::strtod(trimmed.c_str(), &end);
+  if (end == trimmed.c_str() || errno == ERANGE || !std::isfinite(value))
     return false;
-  numberText = text.substr(0, static_cast<std::size_t>(end - text.c_str()));
-  const std::string rest = Lower(Trim(end));
-  return rest.empty() || (!unit.empty() && rest == Lower(unit));
+  numberText = trimmed.substr(0, static_cast<std::size_t>(end - trimmed.c_str()));
+  rest = Lower(Trim(end));
+  return true;
+}
+
+// A number, optionally followed by the parameter's unit; the number's own text in numberText.
+bool ParseNumber(const std::string& text, const std::string& unit, double& value, std::string& numberText)
+{
+  std::string rest;
+  return ReadNumber(text, value, numberText, rest) &&
+         (rest.empty() || (!unit.empty() && rest == Lower(unit)));
+}
+
+// Whether the value given stands for a display text as hosts take it: the same number, with the text's
+// unit, the parameter's or none ("0.1ms" and "0.1" for ".1ms", "1" for "+1VU"). A text whose number is
+// followed by more than a unit ("4:1") is taken only as text.
+bool SameNumber(const std::string& given, const std::string& text, const std::string& parameterUnit)
+{
+  double givenValue = 0.0, textValue = 0.0;
+  std::string numberText, givenUnit, textUnit;
+  if (!ReadNumber(given, givenValue, numberText, givenUnit) ||
+      !ReadNumber(text, textValue, numberText, textUnit) || givenValue != textValue ||
+      !std::all_of(textUnit.begin(), textUnit.end(),
+                   [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '%'; }))
+    return false;
+  return givenUnit.empty() || givenUnit == textUnit ||
+         (textUnit.empty() && givenUnit == Lower(parameterUnit));
 }
 
 // The normalised value the plug-in reads from text, or -1 when it reads none.
@@ -82,6 +107,30 @@ std::string ParameterText(tarvik::vst3host::Vst3Plugin& plugin, ParamID id, doub
   return Utf8Of(text);
 }
 
+namespace
+{
+// A setting's value and how the plug-in shows it.
+bool Set(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, double normalized,
+         ParameterSetting& setting)
+{
+  setting.normalized = normalized;
+  const std::string unit = Utf8Of(info.units);
+  setting.shown = Utf8Of(info.title) + "=" + ParameterText(plugin, info.id, normalized) +
+                  (unit.empty() ? "" : " " + unit);
+  return true;
+}
+
+// The setting for one step of a stepped parameter, through the plug-in's reading of the step's text.
+bool SetStep(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, int32 step,
+             ParameterSetting& setting)
+{
+  const double normalized = static_cast<double>(step) / info.stepCount;
+  const double read =
+      NormalizedOfText(*plugin.Controller(), info.id, ParameterText(plugin, info.id, normalized));
+  return Set(plugin, info, read >= 0.0 ? read : normalized, setting);
+}
+} // namespace
+
 bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::string& assignment,
                              ParameterSetting& setting, std::string& error)
 {
@@ -101,28 +150,31 @@ bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::st
     if (Lower(title) != name || (info.flags & ParameterInfo::kIsReadOnly) != 0)
       continue;
     setting.id = info.id;
+    const std::string unit = Utf8Of(info.units);
 
     if (info.stepCount > 0 && info.stepCount <= kMostListedTexts)
     {
-      // One of the values the plug-in shows for its steps.
+      // One of the values the plug-in shows for its steps, by its text or by its number.
       std::string texts;
+      std::vector<int32> sameNumber;
       for (int32 step = 0; step <= info.stepCount; ++step)
       {
-        const double normalized = static_cast<double>(step) / info.stepCount;
-        const std::string text = ParameterText(plugin, info.id, normalized);
+        const std::string text = ParameterText(plugin, info.id, static_cast<double>(step) / info.stepCount);
         if (Lower(Trim(text)) == Lower(valueText))
-        {
-          const double read = NormalizedOfText(controller, info.id, text);
-          setting.normalized = read >= 0.0 ? read : normalized;
-          return true;
-        }
+          return SetStep(plugin, info, step, setting);
+        if (SameNumber(valueText, text, unit))
+          sameNumber.push_back(step);
         texts += (texts.empty() ? "" : ", ") + text;
       }
-      error = "\"" + valueText + "\" is not a value of " + title + " (one of: " + texts + ")";
+      if (sameNumber.size() == 1)
+        return SetStep(plugin, info, sameNumber[0], setting);
+      error =
+          "\"" + valueText + "\" is " +
+          (sameNumber.empty() ? "not a value of " + title : "the number of more than one value of " + title) +
+          " (one of: " + texts + ")";
       return false;
     }
 
-    const std::string unit = Utf8Of(info.units);
     const double low = controller.normalizedParamToPlain(info.id, 0.0);
     const double high = controller.normalizedParamToPlain(info.id, 1.0);
     const std::string range = Number(std::min(low, high)) + " to " + Number(std::max(low, high)) +
@@ -141,8 +193,9 @@ bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::st
     }
     // The plug-in reads its own texts; a plug-in that reads none gets the number through its range.
     const double read = NormalizedOfText(controller, info.id, numberText);
-    setting.normalized = read >= 0.0 ? read : std::clamp(controller.plainParamToNormalized(info.id, value), 0.0, 1.0);
-    return true;
+    return Set(plugin, info,
+               read >= 0.0 ? read : std::clamp(controller.plainParamToNormalized(info.id, value), 0.0, 1.0),
+               setting);
   }
   error = "unknown parameter \"" + Trim(assignment.substr(0, equals)) + "\" (--list shows them)";
   return false;

@@ -9,13 +9,15 @@ namespace tarvik::vst3host
 class Vst3Plugin;
 }
 
-// One parameter value given as a host shows it: the parameter's title, and one of its display texts or a
-// number within its range (its unit after the number is allowed: "-20dB", "50%"). Resolved through the
-// plug-in's parameter descriptions and its own text conversions.
+// One parameter value given as a host shows it: the parameter's title, and one of its display texts (or
+// that text's number, with or without its unit: "0.1ms" or "0.1" for ".1ms") or a number within its range
+// (its unit after the number is allowed: "-20dB", "50%"). Resolved through the plug-in's parameter
+// descriptions and its own text conversions.
 struct ParameterSetting
 {
   Steinberg::Vst::ParamID id = 0;
   double normalized = 0.0;
+  std::string shown; // "title=text unit" as the plug-in shows the value, e.g. "attack=.1ms"
 };
 
 // Main thread. Resolves "NAME=VALUE" against the plug-in's parameters (names, texts and units in any

@@ -15,8 +15,17 @@ ProgressBar::ProgressBar(long long totalWork, long long shownFrom)
 
 ProgressBar::~ProgressBar()
 {
+  Finish();
+}
+
+void ProgressBar::Finish()
+{
   if (shown && lastPercent >= 0)
+  {
     std::fprintf(stderr, "\r%*s\r", kWidth + 8, "");
+    std::fflush(stderr);
+  }
+  shown = false;
 }
 
 void ProgressBar::Update(long long done)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A progress bar on standard error, shown only when standard error is a terminal and the work is long
-// enough to wait for.
+// enough to wait for; it goes when the work ends, or at the latest when the bar is destroyed.
 class ProgressBar
 {
 public:
@@ -12,6 +12,8 @@ public:
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void Update(long long done);
+  // Takes the bar off the screen, so that what is printed next starts a clean line.
+  void Finish();
 
 private:
   long long total;

@@ -1,5 +1,7 @@
 #include "tools/RenderSummary.h"
 
+#include "tools/OutputFile.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -16,13 +18,17 @@ double Rms(const ChannelLevels& levels, long long frames)
 }
 } // namespace
 
-void PrintRenderSummary(const std::string& from, const std::string& to, int sampleRate, int blockSize,
-                        const RenderStats& stats)
+void PrintRenderSummary(const RenderJob& job, const RenderStats& stats)
 {
-  const double duration = static_cast<double>(stats.frames) / sampleRate;
-  std::printf("%s -> %s\n", from.c_str(), to.c_str());
+  const double duration = static_cast<double>(stats.frames) / job.sampleRate;
+  std::printf("plug-in: %s (%s)\n", job.plugin.c_str(), job.bundle.c_str());
+  std::string settings;
+  for (const std::string& s : job.settings)
+    settings += (settings.empty() ? " " : ", ") + s;
+  std::printf("settings:%s\n", settings.empty() ? " the plug-in's defaults" : settings.c_str());
+  std::printf("%s -> %s (%s)\n", job.from.c_str(), job.to.c_str(), FormatName(job.format).c_str());
   std::printf("%zu channel(s), %d Hz, %.2f s, blocks of %d frames of %d-bit samples\n", stats.input.size(),
-              sampleRate, duration, blockSize, stats.sampleBits);
+              job.sampleRate, duration, job.blockSize, stats.sampleBits);
   std::printf("%-9s %10s %10s %10s %10s   (dBFS)\n", "channel", "peak in", "RMS in", "peak out", "RMS out");
   for (std::size_t c = 0; c < stats.input.size(); ++c)
     std::printf("%-9zu %10.2f %10.2f %10.2f %10.2f\n", c + 1, Dbfs(stats.input[c].peak),
@@ -37,6 +43,8 @@ void PrintRenderSummary(const std::string& from, const std::string& to, int samp
   {
     std::printf("largest gain reduction and oversampling: not reported by the plug-in\n");
   }
+  std::printf("delay: %lld frames (%.2f ms)\n", stats.delayFrames,
+              1000.0 * static_cast<double>(stats.delayFrames) / job.sampleRate);
   std::printf("time: %.3f s, %.1fx real time\n", stats.seconds,
               stats.seconds > 0.0 ? duration / stats.seconds : INFINITY);
 }

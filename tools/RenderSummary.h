@@ -3,8 +3,22 @@
 #include "tools/Renderer.h"
 
 #include <string>
+#include <vector>
 
-// Prints what a render did: peak and RMS per channel in and out, the largest gain reduction, the
-// oversampling factor, the time taken and the real-time factor.
-void PrintRenderSummary(const std::string& from, const std::string& to, int sampleRate, int blockSize,
-                        const RenderStats& stats);
+// What a render was asked to do, as the summary repeats it.
+struct RenderJob
+{
+  std::string plugin; // the plug-in's name
+  std::string bundle;
+  std::vector<std::string> settings; // as the plug-in shows them, e.g. "attack=.1ms"
+  std::string from;
+  std::string to;
+  int format = 0; // the output's libsndfile format
+  int sampleRate = 0;
+  int blockSize = 0;
+};
+
+// Prints what a render did: the plug-in, its settings, the files and the output's format, peak and RMS
+// per channel in and out, the largest gain reduction, the oversampling factor, the delay, the time taken
+// and the real-time factor.
+void PrintRenderSummary(const RenderJob& job, const RenderStats& stats);

@@ -152,9 +152,6 @@ bool Renderer::ProcessBlock(std::vector<std::vector<double>>& channels, int offs
     const auto& rendered = outs.samples[0][std::min(c, outs.samples[0].size() - 1)];
     std::copy(rendered.begin(), rendered.begin() + frames, channels[c].begin() + offset);
   }
-  if (report)
-    stats.largestGainReductionDb =
-        std::max(stats.largestGainReductionDb, -20.0 * std::log10(std::max(1e-9, report->getBlockMinGain())));
   return true;
 }
 
@@ -178,7 +175,12 @@ bool Renderer::Process(std::vector<std::vector<double>>& channels, int frames, s
     plugin.Loop().RunEvents();
   }
   if (report)
+  {
     stats.oversamplingFactor = report->getOversamplingFactor();
+    stats.largestGainReductionDb =
+        std::max(0.0, -20.0 * std::log10(std::max(1e-9, report->getSmallestGain())));
+  }
+  stats.delayFrames = plugin.Processor()->getLatencySamples();
   stats.frames += frames;
   Measure(stats.output, channels, 0, frames);
   return true;

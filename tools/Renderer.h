@@ -29,10 +29,13 @@ struct RenderStats
   std::vector<ChannelLevels> input;
   std::vector<ChannelLevels> output;
   long long frames = 0;
-  // What the plug-in reports of its work (this system's own plug-in does; others report nothing).
+  // What the plug-in reports of its work (this system's own plug-in does; others report nothing): the
+  // largest reduction of any sample, not only of the samples that end blocks.
   bool reported = false;
   double largestGainReductionDb = 0.0;
   int oversamplingFactor = 0;
+  // The delay the plug-in reports to hosts, in frames.
+  long long delayFrames = 0;
   int sampleBits = 64;
   double seconds = 0.0; // time spent in the plug-in's process calls
 };

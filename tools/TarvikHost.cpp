@@ -2,6 +2,8 @@
 // a sound file (or the built-in test signal) through it, driving it as a VST 3 host does.
 #include "platform/vst3/Vst/VstTypes.h"
 #include "tools/AudioFile.h"
+#include "tools/Interruption.h"
+#include "tools/OutputFile.h"
 #include "tools/ParameterListing.h"
 #include "tools/ParameterSetting.h"
 #include "tools/ProgressBar.h"
@@ -10,12 +12,14 @@
 #include "tools/TestSignal.h"
 #include "tools/vst3host/Vst3Plugin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +46,10 @@ const char* const kUsage =
     "  --block N         host block size in frames, 1 to 65536 (default 512)\n"
     "  --bits 32|64      sample size of the host's buffers (default 64, or 32 for a plug-in without 64)\n"
     "  --plugin BUNDLE   the VST 3 bundle to load (default: this plug-in's own, built beside this tool)\n"
-    "OUT gets the format of IN. The summary shows peak and RMS per channel, the largest gain\n"
-    "reduction, the oversampling factor, the time taken and the real-time factor.\n";
+    "OUT's extension chooses its format (wav, flac, ogg, aiff, caf, ...: what libsndfile writes), in\n"
+    "IN's sample format where that format takes it. An existing OUT is replaced once the render is\n"
+    "complete, unless it is IN itself. The summary shows the settings, peak and RMS per channel, the\n"
+    "largest gain reduction, the oversampling factor, the delay, the time taken and the real-time factor.\n";
 
 struct Options
 {
@@ -191,50 +197,76 @@ int SampleBits(tarvik::vst3host::Vst3Plugin& plugin, int asked)
   return plugin.Processor()->canProcessSampleSize(Steinberg::Vst::kSample64) == Steinberg::kResultTrue ? 64 : 32;
 }
 
-void PrintPlugin(tarvik::vst3host::Vst3Plugin& plugin, const std::string& bundle)
+// Where a render's audio comes from: its name, format and length, and a reader of its next frames.
+struct Source
 {
-  std::printf("plug-in: %s (%s)\n", plugin.ClassInfo().name, bundle.c_str());
-}
+  std::string name;
+  SF_INFO info{};
+  // Up to frames frames into channels (one vector per channel, at least frames long); the frames read.
+  std::function<int(std::vector<std::vector<double>>& channels, int frames)> read;
+};
 
-int RenderFile(const Options& options)
+// Renders source into out. Everything that can be refused is checked before the output is opened; the
+// output appears only complete. A signal during the render leaves nothing behind (the caller then ends
+// by it).
+int Render(const Options& options, const std::vector<std::string>& sets, Source& source,
+           const std::string& out)
 {
   std::string error;
+  SF_INFO format{};
+  if (!CheckOutputPath(source.name, out, error) || !OutputFormatFor(out, source.info, format, error))
+    return Fail(error);
   auto plugin = LoadPlugin(options.plugin, error);
   if (!plugin)
     return Fail(error);
   std::vector<ParameterSetting> settings;
-  if (!ResolveSettings(*plugin, options.sets, settings, error))
+  if (!ResolveSettings(*plugin, sets, settings, error))
     return Fail(error);
 
-  AudioFileReader reader;
-  if (!reader.Open(options.in, error))
-    return Fail(error);
-  const SF_INFO& info = reader.Info();
-  if (info.channels > 2)
-    return Fail(options.in + " has " + std::to_string(info.channels) + " channels; the plug-in takes 1 or 2");
-
+  const InterruptionWatch watch;
   AudioFileWriter writer;
-  if (!writer.Open(options.out, info, error))
+  if (!writer.Open(out, format, error))
     return Fail(error);
-
-  Renderer renderer(*plugin, info.samplerate, info.channels, options.block, SampleBits(*plugin, options.bits),
+  const int rate = source.info.samplerate;
+  Renderer renderer(*plugin, rate, source.info.channels, options.block, SampleBits(*plugin, options.bits),
                     settings);
   if (!renderer.Start(error))
     return Fail(error);
-  ProgressBar progress(info.frames, static_cast<long long>(kProgressFromSeconds) * info.samplerate);
+  ProgressBar progress(source.info.frames, static_cast<long long>(kProgressFromSeconds) * rate);
   std::vector<std::vector<double>> channels;
   const int chunk = std::max(options.block, 8192 / options.block * options.block);
-  for (int got; (got = reader.Read(channels, chunk)) > 0;)
+  for (int got; !InterruptionWatch::Interrupted() && (got = source.read(channels, chunk)) > 0;)
   {
     if (!renderer.Process(channels, got, error) || !writer.Write(channels, got, error))
       return Fail(error);
     progress.Update(renderer.Stats().frames);
   }
+  progress.Finish();
+  if (InterruptionWatch::Interrupted())
+    return 1;
   if (!writer.Commit(error))
     return Fail(error);
-  PrintPlugin(*plugin, options.plugin);
-  PrintRenderSummary(options.in, options.out, info.samplerate, options.block, renderer.Stats());
+
+  RenderJob job{
+      plugin->ClassInfo().name, options.plugin, {}, source.name, out, format.format, rate, options.block};
+  for (const ParameterSetting& s : settings)
+    job.settings.push_back(s.shown);
+  PrintRenderSummary(job, renderer.Stats());
   return 0;
+}
+
+int RenderFile(const Options& options)
+{
+  AudioFileReader reader;
+  std::string error;
+  if (!reader.Open(options.in, error))
+    return Fail(error);
+  Source source{options.in, reader.Info(),
+                [&reader](auto& channels, int frames) { return reader.Read(channels, frames); }};
+  if (source.info.channels > 2)
+    return Fail(options.in + " has " + std::to_string(source.info.channels) +
+                " channels; the plug-in takes 1 or 2");
+  return Render(options, options.sets, source, options.out);
 }
 
 // The build folder: the parent of the folder that holds this program.
@@ -247,43 +279,32 @@ std::string TestSignalOutput(const char* argv0)
   return (program.parent_path().parent_path() / "test-signal-rendered.wav").string();
 }
 
-int RenderTestSignal(const char* argv0, const Options& given)
+int RenderTestSignal(const char* argv0, const Options& options)
 {
-  Options options = given;
-  options.in = "built-in test signal";
-  options.out = TestSignalOutput(argv0);
-  options.sets = {"threshold=-20", "ratio=4", "attack=3ms", "release=.3s"};
-
-  std::string error;
-  auto plugin = LoadPlugin(options.plugin, error);
-  if (!plugin)
-    return Fail(error);
+  const std::vector<std::vector<double>> signal = MakeTestSignal(kTestSignalRate);
+  Source source{"built-in test signal", {}, {}};
+  source.info.samplerate = kTestSignalRate;
+  source.info.channels = static_cast<int>(signal.size());
+  source.info.frames = static_cast<sf_count_t>(signal[0].size());
+  source.info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+  std::size_t at = 0;
+  source.read = [&](std::vector<std::vector<double>>& channels, int frames)
+  {
+    const std::size_t n = std::min(signal[0].size() - at, static_cast<std::size_t>(frames));
+    channels.resize(signal.size());
+    for (std::size_t c = 0; c < signal.size(); ++c)
+    {
+      channels[c].resize(static_cast<std::size_t>(frames));
+      std::copy_n(signal[c].begin() + static_cast<std::ptrdiff_t>(at), n, channels[c].begin());
+    }
+    at += n;
+    return static_cast<int>(n);
+  };
   // The settings name this plug-in's own parameters; another plug-in renders with its defaults.
+  std::vector<std::string> sets = {"threshold=-20", "ratio=4", "attack=3ms", "release=.3s"};
   if (options.plugin != TARVIK_DEFAULT_BUNDLE)
-    options.sets.clear();
-  std::vector<ParameterSetting> settings;
-  if (!ResolveSettings(*plugin, options.sets, settings, error))
-    return Fail(error);
-
-  auto channels = MakeTestSignal(kTestSignalRate);
-  SF_INFO format{};
-  format.samplerate = kTestSignalRate;
-  format.channels = 2;
-  format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  AudioFileWriter writer;
-  if (!writer.Open(options.out, format, error))
-    return Fail(error);
-  Renderer renderer(*plugin, kTestSignalRate, 2, options.block, SampleBits(*plugin, options.bits), settings);
-  if (!renderer.Start(error) || !renderer.Process(channels, static_cast<int>(channels[0].size()), error) ||
-      !writer.Write(channels, static_cast<int>(channels[0].size()), error) || !writer.Commit(error))
-    return Fail(error);
-  PrintPlugin(*plugin, options.plugin);
-  std::printf("settings:");
-  for (const std::string& s : options.sets)
-    std::printf(" %s", s.c_str());
-  std::printf("%s\n", options.sets.empty() ? " the plug-in's defaults" : "");
-  PrintRenderSummary(options.in, options.out, kTestSignalRate, options.block, renderer.Stats());
-  return 0;
+    sets.clear();
+  return Render(options, sets, source, TestSignalOutput(argv0));
 }
 
 } // namespace
@@ -311,7 +332,7 @@ int main(int argc, char** argv)
     ListIdentityAndParameters(*plugin);
     return 0;
   }
-  if (options.in.empty())
-    return RenderTestSignal(argv[0], options);
-  return RenderFile(options);
+  const int status = options.in.empty() ? RenderTestSignal(argv[0], options) : RenderFile(options);
+  EndByInterruptingSignal();
+  return status;
 }

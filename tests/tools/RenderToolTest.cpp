@@ -1,129 +1,11 @@
-#include <gtest/gtest.h>
+// The render tool's renders and summaries, and every kind of bad input.
+#include "tests/tools/RenderToolFixture.h"
 
-#include <sndfile.h>
-
-#include <array>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <numbers>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <vector>
-
-namespace fs = std::filesystem;
+#include <sys/stat.h>
 
 namespace
 {
-
-struct ToolRun
-{
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-  std::string quoted = "'";
-  for (char c : arg)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const fs::path& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class RenderTool : public testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    dir = fs::temp_directory_path() /
-          ("tarvik-render-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  ToolRun Tool(const std::vector<std::string>& args)
-  {
-    std::string command = Quote(TARVIK_HOST_PROGRAM);
-    for (const auto& a : args)
-      command += " " + Quote(a);
-    command += " >" + Quote((dir / "stdout").string()) + " 2>" + Quote((dir / "stderr").string());
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Slurp(dir / "stdout");
-    run.err = Slurp(dir / "stderr");
-    return run;
-  }
-
-  // A sine per channel at the given peak level, in 32-bit float WAV unless another format is given.
-  fs::path WriteSine(const std::string& name, int channels, int rate, double seconds, double peakDb,
-                     int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT)
-  {
-    const fs::path path = dir / name;
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-    const auto frames = static_cast<std::size_t>(seconds * rate);
-    std::vector<double> samples(frames * static_cast<std::size_t>(channels));
-    const double amplitude = std::pow(10.0, peakDb / 20.0);
-    for (std::size_t f = 0; f < frames; ++f)
-      for (int c = 0; c < channels; ++c)
-        samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-            amplitude * std::sin(2.0 * std::numbers::pi * (441.0 + 100.0 * c) * static_cast<double>(f) / rate +
-                                 0.5 * std::numbers::pi);
-    sf_writef_double(file, samples.data(), static_cast<sf_count_t>(frames));
-    sf_close(file);
-    return path;
-  }
-
-  static std::vector<double> ReadAll(const fs::path& path, SF_INFO& info)
-  {
-    info = SF_INFO{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr);
-    std::vector<double> samples(static_cast<std::size_t>(info.frames * info.channels));
-    if (file)
-    {
-      sf_readf_double(file, samples.data(), info.frames);
-      sf_close(file);
-    }
-    return samples;
-  }
-
-  fs::path dir;
-};
-
-// The summary's numbers for one channel row: peak in, RMS in, peak out, RMS out.
-std::array<double, 4> SummaryRow(const std::string& summary, int channel)
-{
-  std::istringstream lines(summary);
-  std::string line;
-  std::array<double, 4> row{};
-  while (std::getline(lines, line))
-  {
-    std::istringstream words(line);
-    int c = 0;
-    if (words >> c && c == channel && words >> row[0] >> row[1] >> row[2] >> row[3])
-      return row;
-  }
-  ADD_FAILURE() << "no row for channel " << channel << " in\n" << summary;
-  return row;
-}
+using namespace tarvik::test;
 
 TEST_F(RenderTool, RendersAFileAndSummarisesWhatItDid)
 {
@@ -168,6 +50,78 @@ TEST_F(RenderTool, RendersAFileAndSummarisesWhatItDid)
             1);
   EXPECT_GT(reduction, 3.0);
   EXPECT_NE(run.out.find("real time"), std::string::npos);
+  // The settings as the plug-in reads them, the output's format and the plug-in's delay.
+  EXPECT_EQ(SummaryLine(run.out, "settings: "),
+            "threshold=-20.0 dB, ratio=4, comp. in=on, oversampling=8x, Dry/Wet=100 %");
+  EXPECT_NE(run.out.find(out.string() + " (WAV (Microsoft), 32 bit float)"), std::string::npos) << run.out;
+  EXPECT_EQ(SummaryLine(run.out, "delay: "), "0 frames (0.00 ms)");
+}
+
+// The largest reduction of any sample, not of the samples that end blocks: it does not change with the
+// block size, as the audio does not.
+TEST_F(RenderTool, TheLargestGainReductionIsTheSameAtEveryBlockSize)
+{
+  // Loud 10 ms bursts every 250 ms over a quiet tone: each reduction ends well within a block of 4096.
+  const int rate = 44100;
+  std::vector<std::vector<double>> music(2, std::vector<double>(static_cast<std::size_t>(2 * rate)));
+  for (std::size_t f = 0; f < music[0].size(); ++f)
+  {
+    const double amplitude = f % (rate / 4) < static_cast<std::size_t>(rate / 100) ? 0.9 : 0.03;
+    for (std::size_t c = 0; c < 2; ++c)
+      music[c][f] = amplitude * std::sin(2.0 * std::numbers::pi * (1000.0 + 500.0 * static_cast<double>(c)) *
+                                         static_cast<double>(f) / rate);
+  }
+  const auto in = WriteSamples("in.wav", music, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  std::vector<std::string> reductions;
+  std::vector<std::vector<double>> outputs;
+  for (const char* block : {"64", "4096", "1000"})
+  {
+    SCOPED_TRACE(block);
+    const auto out = dir / (std::string("out-") + block + ".wav");
+    const ToolRun run = Tool({in.string(), out.string(), "--set", "threshold=-30", "--set", "ratio=10",
+                              "--set", "attack=.1ms", "--set", "release=.1s", "--block", block});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    reductions.push_back(SummaryLine(run.out, "largest gain reduction: "));
+    SF_INFO info;
+    outputs.push_back(ReadAll(out, info));
+  }
+  for (std::size_t i = 1; i < outputs.size(); ++i)
+  {
+    EXPECT_EQ(outputs[i], outputs[0]);
+    EXPECT_EQ(reductions[i], reductions[0]);
+  }
+  double reduction = 0.0;
+  ASSERT_EQ(std::sscanf(reductions[0].c_str(), "%lf dB", &reduction), 1) << reductions[0];
+  // A burst 29 dB over the threshold at ratio 10 is reduced by well over 10 dB at its height.
+  EXPECT_GT(reduction, 10.0);
+}
+
+// A value given as the number of one of a stepped parameter's texts, with or without its unit, stands
+// for that text, as hosts take it.
+TEST_F(RenderTool, TakesTheNumberOfADisplayTextForTheText)
+{
+  const auto in = WriteSine("in.wav", 2, 44100, 0.1, -6.0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"attack=0.1ms", "attack=.1ms"},
+      {"attack=.1ms", "attack=.1ms"},
+      {"attack=0.1", "attack=.1ms"},
+      {"attack=0.30 MS", "attack=.3ms"},
+      {"release=0.3s", "release=.3s"},
+      {"release=0.3", "release=.3s"},
+      {"release=1.20s", "release=1.2s"},
+      {"release=auto", "release=Auto"},
+      {"ratio=4.0", "ratio=4"},
+      {"oversampling=8", "oversampling=8x"},
+      {"auto gain target=2", "auto gain target=+2VU"},
+      {"auto gain target=+2vu", "auto gain target=+2VU"},
+  };
+  for (const auto& [assignment, shown] : cases)
+  {
+    SCOPED_TRACE(assignment);
+    const ToolRun run = Tool({in.string(), (dir / "out.wav").string(), "--set", assignment});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
+  }
 }
 
 // The framework's idle timer ticks once per period of rendered audio: the automatic attack and release
@@ -221,6 +175,7 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
   WriteSine("good.wav", 2, 44100, 0.2, -6.0);
   WriteSine("three.wav", 3, 44100, 0.2, -6.0);
   std::ofstream(dir / "text.wav") << "not a sound file";
+  ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0644), 0);
   const BadRun cases[] = {
       {"missing file", {"missing.wav", "OUT"}, "no such file"},
       {"unreadable file", {"text.wav", "OUT"}, "cannot read"},
@@ -238,6 +193,17 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
       {"sample size neither 32 nor 64", {"good.wav", "OUT", "--bits", "24"}, "--bits"},
       {"no bundle at the plug-in path", {"good.wav", "OUT", "--plugin", "/no/such.vst3"}, "no VST 3 bundle"},
       {"a folder that holds no plug-in", {"good.wav", "OUT", "--plugin", "/tmp"}, "cannot load"},
+      {"number of no step", {"good.wav", "OUT", "--set", "attack=0.2ms"}, "not a value of attack"},
+      {"number of a step in another unit",
+       {"good.wav", "OUT", "--set", "attack=0.1s"},
+       "not a value of attack"},
+      {"extension of no sound file", {"good.wav", "DIR/out.xyz"}, "libsndfile writes no .xyz files"},
+      {"no extension", {"good.wav", "DIR/out"}, "it has no extension"},
+      // Checked before the plug-in is even loaded: nothing is rendered for an output that cannot be.
+      {"output a folder", {"good.wav", "DIR", "--plugin", "/no/such.vst3"}, "it is a folder"},
+      {"output a folder by its slash", {"good.wav", "DIR/new/"}, "it is a folder"},
+      // Renaming the finished render over it would replace a device or pipe by a plain file.
+      {"output not a file", {"good.wav", "DIR/pipe.wav"}, "not a regular file"},
   };
   for (const BadRun& c : cases)
   {
@@ -246,9 +212,14 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
     std::ofstream(out) << "earlier"; // an earlier file at OUT is left as it was
     std::vector<std::string> args;
     for (const auto& a : c.args)
-      args.push_back(a == "OUT"                                             ? out.string()
-                     : a.find('.') != std::string::npos && a.front() != '/' ? (dir / a).string()
-                                                                            : a);
+    {
+      const bool fileName =
+          a.find('.') != std::string::npos && a.front() != '/' && a.find('=') == std::string::npos;
+      args.push_back(a == "OUT"               ? out.string()
+                     : a.rfind("DIR", 0) == 0 ? dir.string() + a.substr(3)
+                     : fileName               ? (dir / a).string()
+                                              : a);
+    }
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
@@ -256,8 +227,9 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
     EXPECT_EQ(run.err.rfind("tarvik-host: error: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(Slurp(out), "earlier");
-    for (const auto& entry : fs::directory_iterator(dir)) // no temporary file stays behind
-      EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.xyz") || fs::exists(dir / "out") || fs::exists(dir / "new"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.wav"));
+    EXPECT_EQ(PartialFiles(), std::vector<std::string>{}); // no temporary file stays behind
   }
 }
 
@@ -281,6 +253,7 @@ TEST_F(RenderTool, HelpAndListAnswerAtOnce)
   const ToolRun help = Tool({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage:"), std::string::npos);
+  EXPECT_NE(help.out.find("An existing OUT is replaced"), std::string::npos) << help.out;
   const ToolRun list = Tool({"--list"});
   EXPECT_EQ(list.exitCode, 0);
   // Read from the bundle: the factory's identity, the buses the plug-in takes and the controller's
