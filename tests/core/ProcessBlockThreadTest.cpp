@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 using namespace tarvik_test;
 
@@ -71,4 +72,71 @@ TEST(ProcessBlockThreads, EveryParameterMovesFromTheMainThreadWhileTheAudioThrea
   EXPECT_GT(rounds, 0);
 }
 
+// What a compressor does with its settings, as samples: a copy of it, cleared, compresses a probe.
+std::vector<double> Compressed(const CompressorChannel& compressor)
+{
+  CompressorChannel copy = compressor;
+  copy.Reset();
+  auto probe = Sine(2.0, 700.0, 48000.0, 2048);
+  copy.Process(probe.data(), static_cast<int>(probe.size()));
+  return probe;
+}
+
+// The page and host automation move the same settings at once, for a long run. However their changes
+// interleave, the engine ends with the settings of the final values: exactly those of a fresh instance
+// given them. (The release stays off "Auto": the blend it keeps depends on the order of earlier attack
+// changes by design.)
+TEST(ProcessBlockThreads, ThePageAndTheHostMovingTheSameSettingsLeaveTheSettingsOfTheFinalValues)
+{
+  constexpr int kMoved[] = {kThreshold, kRatio, kAttack, kRelease, kOversampling};
+  Harness h(48000, 128);
+  std::atomic<bool> audioDone{false};
+
+  std::thread audio(
+      [&]
+      {
+        std::mt19937 rng(3);
+        auto l = Sine(0.7, 300, 48000, 128), r = l;
+        for (int b = 0; b < 3000; ++b)
+        {
+          const int idx = kMoved[rng() % std::size(kMoved)];
+          const iplug::IParam& p = *h.plugin->ParamAt(idx);
+          const double top = idx == kRelease ? p.Max() - 1.0 : p.Max();
+          h.Automate(idx, p.Min() + static_cast<double>(rng() % 1000) / 999.0 * (top - p.Min()));
+          auto bl = l, br = r;
+          h.Process(bl, br);
+        }
+        audioDone.store(true, std::memory_order_release);
+      });
+
+  std::mt19937 rng(4);
+  while (!audioDone.load(std::memory_order_acquire))
+  {
+    const int idx = kMoved[rng() % std::size(kMoved)];
+    const iplug::IParam& p = *h.plugin->ParamAt(idx);
+    const double top = idx == kRelease ? p.Max() - 1.0 : p.Max();
+    h.plugin->SetParamAndNotifyHost(
+        idx,
+        Normalised(*h.plugin, idx, p.Min() + static_cast<double>(rng() % 1000) / 999.0 * (top - p.Min())));
+  }
+  audio.join();
+  // One more block takes what the page changed last.
+  auto l = Sine(0.7, 300, 48000, 128), r = l;
+  h.Process(l, r);
+
+  Harness fresh(48000, 128);
+  for (const int idx : kMoved)
+    fresh.Automate(idx, Value(*h.plugin, idx));
+  auto fl = Sine(0.7, 300, 48000, 128), fr = fl;
+  fresh.Process(fl, fr);
+
+  EXPECT_EQ(h.plugin->Oversampler().Factor(), fresh.plugin->Oversampler().Factor());
+  for (int c = 0; c < 2; ++c)
+  {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(h.plugin->Compressor(c).MainFollower().sampleRate.load(),
+              fresh.plugin->Compressor(c).MainFollower().sampleRate.load());
+    EXPECT_EQ(Compressed(h.plugin->Compressor(c)), Compressed(fresh.plugin->Compressor(c)));
+  }
+}
 } // namespace

@@ -28,7 +28,11 @@ constexpr ParamID kThresholdId = 0;
 constexpr ParamID kReleaseId = 3;
 constexpr ParamID kMakeupId = 4;
 constexpr ParamID kAutoAttRelId = 10;
+constexpr ParamID kInputTrimId = 11;
+constexpr ParamID kOutputTrimId = 12;
+constexpr ParamID kLinkIOId = 13;
 constexpr ParamID kAutoMakeupId = 14;
+constexpr ParamID kAutoGainId = 15;
 constexpr Linux::TimerInterval kMacIdlePeriodMs = 20;
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 480; // 10 ms
@@ -36,13 +40,15 @@ constexpr int32 kBlock = 480; // 10 ms
 bool Heard(const ComponentHandler& handler, ParamID id)
 {
   const auto edits = handler.Edits();
-  return std::any_of(edits.begin(), edits.end(), [&](const ComponentHandler::Edit& e) { return e.kind == 'p' && e.id == id; });
+  return std::any_of(edits.begin(), edits.end(),
+                     [&](const ComponentHandler::Edit& e) { return e.kind == 'p' && e.id == id; });
 }
 
 // One block of a loud tone through the plug-in, with the host's automation for it, on a thread of its
 // own as a host's audio thread (the framework tells the plug-in's own changes on it from those of the
 // main thread).
-void ProcessOnAudioThread(Vst3Plugin& plugin, ParameterChanges& changes, long long& position)
+void ProcessOnAudioThread(Vst3Plugin& plugin, ParameterChanges& changes, long long& position,
+                          ParameterChanges* edits = nullptr)
 {
   std::vector<std::vector<double>> in(2, std::vector<double>(kBlock)), out(2, std::vector<double>(kBlock));
   for (int32 i = 0; i < kBlock; ++i)
@@ -51,6 +57,7 @@ void ProcessOnAudioThread(Vst3Plugin& plugin, ParameterChanges& changes, long lo
   double* ins[2] = {in[0].data(), in[1].data()};
   double* outs[2] = {out[0].data(), out[1].data()};
   tarvik::test::Vst3ProcessCall call(ins, outs, 2, kBlock, &changes);
+  call.data.outputParameterChanges = edits;
   std::thread audio([&] { EXPECT_EQ(call.RunOn(*plugin.Processor()), kResultOk); });
   audio.join();
   changes.Clear();
@@ -64,7 +71,8 @@ void ProcessOnAudioThread(Vst3Plugin& plugin, ParameterChanges& changes, long lo
 // the release on "Auto", which the hook always replaces).
 void AutomateFirstBlock(Vst3Plugin& plugin, ParameterChanges& changes)
 {
-  for (auto [id, value] : {std::pair{kAutoMakeupId, 1.0}, {kThresholdId, 0.2}, {kAutoAttRelId, 1.0}, {kReleaseId, 1.0}})
+  for (auto [id, value] :
+       {std::pair{kAutoMakeupId, 1.0}, {kThresholdId, 0.2}, {kAutoAttRelId, 1.0}, {kReleaseId, 1.0}})
   {
     plugin.Controller()->setParamNormalized(id, value);
     changes.Add(id, 0, value);
@@ -131,10 +139,12 @@ TEST(Vst3HostRunLoop, TicksHandTheHostTheAudioThreadsChangesAndRunTheIdleHook)
   EXPECT_EQ(plugin.Loop().AdvanceTo(20.0), 1);
   EXPECT_TRUE(Heard(plugin.Handler(), kMakeupId));
   EXPECT_TRUE(Heard(plugin.Handler(), kReleaseId));
-  EXPECT_LT(plugin.Controller()->getParamNormalized(kReleaseId), 1.0) << "\"Auto\" is never the automatic release";
+  EXPECT_LT(plugin.Controller()->getParamNormalized(kReleaseId), 1.0)
+      << "\"Auto\" is never the automatic release";
   const auto edits = plugin.Handler().Edits();
-  const auto lastRelease = std::find_if(edits.rbegin(), edits.rend(), [](const ComponentHandler::Edit& e)
-                                        { return e.kind == 'p' && e.id == kReleaseId; });
+  const auto lastRelease =
+      std::find_if(edits.rbegin(), edits.rend(),
+                   [](const ComponentHandler::Edit& e) { return e.kind == 'p' && e.id == kReleaseId; });
   ASSERT_NE(lastRelease, edits.rend());
   EXPECT_DOUBLE_EQ(lastRelease->value, plugin.Controller()->getParamNormalized(kReleaseId));
 }
@@ -162,5 +172,73 @@ TEST(Vst3HostRunLoop, AHostWithoutARunLoopGetsAWorkingPlugInWithoutIdleTicks)
   auto* report = static_cast<tarvik::IRenderReport*>(obj);
   EXPECT_LT(report->getBlockMinGain(), 0.9);
   report->release();
+}
+
+// The points a block's output parameter changes hold for one parameter: (offset, normalised value).
+std::vector<std::pair<int32, double>> Points(ParameterChanges& edits, ParamID id)
+{
+  std::vector<std::pair<int32, double>> points;
+  for (int32 q = 0; q < edits.getParameterCount(); ++q)
+  {
+    IParamValueQueue* queue = edits.getParameterData(q);
+    if (queue->getParameterId() != id)
+      continue;
+    for (int32 i = 0; i < queue->getPointCount(); ++i)
+    {
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      queue->getPoint(i, offset, value);
+      points.emplace_back(offset, value);
+    }
+  }
+  return points;
+}
+
+// The plug-in's own edits on the audio thread go back to the host with the block that made them, as
+// output parameter changes at the offset of the change that caused them, also to a host without a run
+// loop; a host that has one hears each of them once, never again from the idle tick.
+TEST(Vst3HostRunLoop, TheAudioThreadsEditsGoBackWithTheirBlockAtTheirOffsets)
+{
+  for (const bool runLoop : {false, true})
+  {
+    SCOPED_TRACE(runLoop ? "host with a run loop" : "host without a run loop");
+    Vst3Plugin plugin(TARVIK_VST3_BUNDLE_MAC_VST3, u"Edits Host", runLoop);
+    ASSERT_TRUE(plugin.Ready()) << plugin.Error();
+    ASSERT_TRUE(plugin.Start(kRate, kBlock, kSample64, 2)) << plugin.Error();
+    ParameterChanges changes;
+    ParameterChanges edits;
+    long long position = 0;
+    changes.Add(kLinkIOId, 0, 1.0);
+    changes.Add(kAutoMakeupId, 0, 1.0);
+    ProcessOnAudioThread(plugin, changes, position, &edits);
+    edits.Clear();
+
+    // Input trim +6 dB at frame 100 and the threshold at frame 300 of the same block.
+    const double plusSixDb = (6.0 + 30.0) / 45.0;
+    const double minusSixDb = (-6.0 + 30.0) / 45.0;
+    changes.Add(kInputTrimId, 100, plusSixDb);
+    changes.Add(kThresholdId, 300, 0.6); // -20 dB
+    ProcessOnAudioThread(plugin, changes, position, &edits);
+    const auto trim = Points(edits, kOutputTrimId);
+    ASSERT_EQ(trim.size(), 1u);
+    EXPECT_EQ(trim[0].first, 100);
+    EXPECT_NEAR(trim[0].second, minusSixDb, 1e-12);
+    const auto makeup = Points(edits, kMakeupId);
+    ASSERT_EQ(makeup.size(), 1u);
+    EXPECT_EQ(makeup[0].first, 300);
+    EXPECT_NEAR(makeup[0].second, 20.0 * (1.0 - 1.0 / 1.8) * 0.5 / 40.0, 1e-12); // ratio 2 at -20 dB
+
+    // Automatic gain's trim follows the meter block by block, at each block's last frame.
+    edits.Clear();
+    changes.Add(kAutoGainId, 0, 1.0);
+    ProcessOnAudioThread(plugin, changes, position, &edits);
+    const auto learned = Points(edits, kInputTrimId);
+    ASSERT_EQ(learned.size(), 1u);
+    EXPECT_EQ(learned[0].first, kBlock - 1);
+
+    plugin.Loop().AdvanceTo(1000.0);
+    for (const ParamID id : {kOutputTrimId, kMakeupId, kInputTrimId})
+      EXPECT_FALSE(Heard(plugin.Handler(), id)) << id << " reached the host twice";
+  }
 }
 } // namespace

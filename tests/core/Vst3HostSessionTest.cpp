@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -110,7 +112,7 @@ void CompressorSettings(ParameterChanges& changes)
 // audio into other block lengths gives the same samples: nothing restarts the engine block by block.
 TEST(Vst3HostSession, CompressesALoudToneAlikeAtEveryHostRate)
 {
-  const double rates[] = {8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 44100.37, 47999.5, 48000.0,
+  const double rates[] = {8000.0,  11025.0, 22050.0,  32000.0,  44100.0,  44100.37, 47999.5, 48000.0,
                           88200.0, 96000.0, 176400.0, 191999.9, 192000.0, 352800.0, 384000.0};
   const double inputPeakDb = -6.0;
   const double expectedReductionDb = inputPeakDb - SettledPeakDb(inputPeakDb, -30.0, 3.4, 4);
@@ -130,11 +132,13 @@ TEST(Vst3HostSession, CompressesALoudToneAlikeAtEveryHostRate)
       ASSERT_TRUE(plugin.Start(rate, kMaxBlock, kSample64, 2)) << plugin.Error();
       ParameterChanges changes;
       CompressorSettings(changes);
-      outputs[split] = Render(plugin, input, split == 0 ? std::vector<int32>{kMaxBlock} : randomBlocks, &changes);
+      outputs[split] =
+          Render(plugin, input, split == 0 ? std::vector<int32>{kMaxBlock} : randomBlocks, &changes);
     }
     for (std::size_t c = 0; c < 2; ++c)
     {
-      ASSERT_TRUE(std::all_of(outputs[0][c].begin(), outputs[0][c].end(), [](double x) { return std::isfinite(x); }));
+      ASSERT_TRUE(
+          std::all_of(outputs[0][c].begin(), outputs[0][c].end(), [](double x) { return std::isfinite(x); }));
       // The last third: the compressor has long settled (its attack and release are below 0.1 s).
       const std::size_t from = input[c].size() * 2 / 3;
       const double reductionDb = RmsDb(input[c], from) - RmsDb(outputs[0][c], from);
@@ -233,7 +237,8 @@ TEST(Vst3HostSession, HostStateCarriesTheValuesAndTheBypassToAFreshInstance)
   for (std::size_t i = 0; i < savedValues.size(); ++i)
   {
     EXPECT_EQ(restoredValues[i].first, savedValues[i].first);
-    EXPECT_NEAR(restoredValues[i].second, savedValues[i].second, 1e-12) << "parameter " << savedValues[i].first;
+    EXPECT_NEAR(restoredValues[i].second, savedValues[i].second, 1e-12)
+        << "parameter " << savedValues[i].first;
   }
   EXPECT_EQ(restored.Controller()->getParamNormalized(kBypassId), 1.0);
   EXPECT_EQ(StateOf(restored, restored.Component()), state);
@@ -294,4 +299,127 @@ TEST(Vst3HostSession, TruncatedAndForeignStatesAreRefusedAndTheInstanceCarriesOn
   EXPECT_EQ(plugin.Component()->setState(&file), kResultOk);
   EXPECT_EQ(plugin.Controller()->getParamNormalized(kBypassId), 1.0);
   ExpectBypassedAudio(plugin);
+}
+
+namespace
+{
+// Loud noise then silence: enough to fill the compressors' envelopes, the analog stages' filters and
+// hiss, the meter and the oversampler's filters with something a fresh instance has not heard.
+Channels LoudNoise(double rate, double seconds)
+{
+  std::mt19937 random(23);
+  std::normal_distribution<double> noise(0.0, 0.5);
+  const auto frames = static_cast<std::size_t>(rate * seconds);
+  Channels out(2, std::vector<double>(frames));
+  for (std::size_t i = 0; i < frames; ++i)
+  {
+    out[0][i] = noise(random);
+    out[1][i] = -0.5 * noise(random);
+  }
+  return out;
+}
+
+// The compressor settings of CompressorSettings with the analog stages and their hiss on.
+void ColouringSettings(ParameterChanges& changes)
+{
+  CompressorSettings(changes);
+  changes.Add(kAnalogId, 0, 1.0);
+  changes.Add(kHissId, 0, 1.0);
+}
+
+struct Restart
+{
+  const char* what;
+  void (*run)(Vst3Plugin&);
+};
+
+const Restart kRestarts[] = {
+    {"processing switched off and on",
+     [](Vst3Plugin& plugin)
+     {
+       plugin.Processor()->setProcessing(false);
+       plugin.Processor()->setProcessing(true);
+     }},
+    {"deactivated and activated again with the same set-up",
+     [](Vst3Plugin& plugin)
+     {
+       plugin.Stop();
+       EXPECT_TRUE(plugin.Start(48000.0, kMaxBlock, kSample64, 2)) << plugin.Error();
+     }},
+    {"activated again without stopping processing",
+     [](Vst3Plugin& plugin)
+     {
+       plugin.Component()->setActive(false);
+       plugin.Component()->setActive(true);
+     }},
+};
+} // namespace
+
+// After a restart the instance plays exactly what a fresh instance plays on the same audio: nothing it
+// heard before sounds on. The analog stages draw their component tolerances from the C runtime's random
+// numbers, which the test seeds alike for both instances.
+TEST(Vst3HostSession, ARestartOfProcessingSoundsLikeAFreshInstance)
+{
+  const Channels heardBefore = LoudNoise(48000.0, 0.3);
+  const Channels after = Tone(48000.0, 0.2, 0.3);
+  for (const Restart& restart : kRestarts)
+  {
+    SCOPED_TRACE(restart.what);
+    std::srand(11);
+    Vst3Plugin used(TARVIK_VST3_BUNDLE_MAC_VST3);
+    ASSERT_TRUE(used.Start(48000.0, kMaxBlock, kSample64, 2)) << used.Error();
+    ParameterChanges settings;
+    ColouringSettings(settings);
+    Render(used, heardBefore, {kMaxBlock}, &settings);
+    restart.run(used);
+    const Channels restarted = Render(used, after, {kMaxBlock});
+
+    std::srand(11);
+    Vst3Plugin fresh(TARVIK_VST3_BUNDLE_MAC_VST3);
+    ASSERT_TRUE(fresh.Start(48000.0, kMaxBlock, kSample64, 2)) << fresh.Error();
+    ParameterChanges sameSettings;
+    ColouringSettings(sameSettings);
+    EXPECT_EQ(restarted, Render(fresh, after, {kMaxBlock}, &sameSettings));
+  }
+}
+
+// A rate the engine cannot run at every oversampling choice is refused at set-up, and the instance keeps
+// the set-up it had and goes on processing with it.
+TEST(Vst3HostSession, RatesTheEngineCannotRunAreRefusedAndTheSetUpStays)
+{
+  Vst3Plugin plugin(TARVIK_VST3_BUNDLE_MAC_VST3);
+  ASSERT_TRUE(plugin.Start(48000.0, kMaxBlock, kSample64, 2)) << plugin.Error();
+  ParameterChanges settings;
+  CompressorSettings(settings);
+  settings.Add(18, 0, 1.0); // oversampling 8x, the largest multiple of the host rate
+  const Channels input = Tone(48000.0, 0.3, 0.5);
+  const Channels expected = Render(plugin, input, {kMaxBlock}, &settings);
+
+  const double refused[] = {0.0,
+                            0.5,
+                            0.999,
+                            -48000.0,
+                            268435456.0,
+                            1.08e9,
+                            2147483648.0,
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (double rate : refused)
+  {
+    SCOPED_TRACE(rate);
+    ProcessSetup setup{kRealtime, kSample64, kMaxBlock, rate};
+    EXPECT_EQ(plugin.Processor()->setupProcessing(setup), kInvalidArgument);
+  }
+  // The same audio again, after a restart of processing: exactly what it gave at 48 kHz before.
+  plugin.Processor()->setProcessing(false);
+  plugin.Processor()->setProcessing(true);
+  EXPECT_EQ(Render(plugin, input, {kMaxBlock}), expected);
+
+  for (double rate : {1.0, 268435455.0})
+  {
+    SCOPED_TRACE(rate);
+    ProcessSetup setup{kRealtime, kSample64, 64, rate};
+    EXPECT_EQ(plugin.Processor()->setupProcessing(setup), kResultOk);
+  }
 }

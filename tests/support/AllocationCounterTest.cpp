@@ -1,8 +1,10 @@
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -31,7 +33,13 @@ TEST(AllocationCount, SeesAllocationsAndReleasesOfEveryFormAndThread)
   EXPECT_EQ(aligned.Events(), 2);
 
   tarvik::test::AllocationCount other;
-  std::thread([] { probe = new std::vector<double>(1); delete probe; }).join();
+  std::thread(
+      []
+      {
+        probe = new std::vector<double>(1);
+        delete probe;
+      })
+      .join();
   EXPECT_GE(other.Events(), 4) << "allocations on other threads count too";
 }
 
@@ -73,5 +81,23 @@ TEST(ScopedAllocationFailure, EndsWithItsScope)
     probe = new std::vector<double>(100);
     delete probe;
   });
+}
+} // namespace
+
+namespace
+{
+TEST(LockCount, SeesMutexLocksOfEveryKind)
+{
+  if (!tarvik::test::LockCount::Available())
+    GTEST_SKIP() << "a sanitizer's runtime owns the lock functions in this build";
+  std::mutex plain;
+  std::recursive_mutex recursive;
+  tarvik::test::LockCount count;
+  {
+    const std::lock_guard lock(plain);
+    const std::lock_guard again(recursive);
+    const std::lock_guard nested(recursive);
+  }
+  EXPECT_EQ(count.Locks(), 3);
 }
 } // namespace

@@ -218,8 +218,18 @@ tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, P
 
 tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
 {
-  index = getPointCount();
-  points.emplace_back(sampleOffset, value);
+  // As hosts keep them: in time order, a later point at the same offset replacing the earlier one.
+  const auto at = std::lower_bound(points.begin(), points.end(), sampleOffset,
+                                   [](const auto& point, int32 offset) { return point.first < offset; });
+  index = static_cast<int32>(at - points.begin());
+  if (at != points.end() && at->first == sampleOffset)
+  {
+    at->second = value;
+  }
+  else
+  {
+    points.emplace(at, sampleOffset, value);
+  }
   return kResultOk;
 }
 
