@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Decibels.h"
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -47,7 +49,7 @@ inline std::optional<double> GainReductionReading(double blockMinGain)
   if (!std::isfinite(blockMinGain) || !(blockMinGain < 1.0))
     return std::nullopt;
   const double magnitude = std::fmax(std::fabs(blockMinGain), std::numeric_limits<double>::min());
-  return std::fabs(8.685889638065037 * std::log(magnitude));
+  return std::fabs(Decibels::kGainToDb * std::log(magnitude));
 }
 
 } // namespace tarvik

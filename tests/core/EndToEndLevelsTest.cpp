@@ -1,6 +1,7 @@
 // A known signal through the whole plug-in, against levels computed here from the compressor's own
 // definitions: its static curve reached through the oversampled chain, then dry/wet, makeup and trim.
 #include "PluginHarness.h"
+#include "engine/Decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@ using namespace tarvik_test;
 namespace
 {
 
-constexpr double k = 0.1151292546497;
+constexpr double k = Decibels::k;
 
 // The compressor at ratio index 0 (1.8, gain to the power 2, 8 dB knee), threshold T dB, attack "30ms"
-// (127.3854 ms in the engine), release ".1s" (90.24 ms), running at rate, fed a sine of peak A. With both followers far
-// slower than the sine, the envelope e stands where the attack and release pulls of one period balance,
-// and the gain g is the curve at e + lin(T), squared. The detector sees the output, A g |sin|.
+// (127.3854 ms in the engine), release ".1s" (90.24 ms), running at rate, fed a sine of peak A. With both
+// followers far slower than the sine, the envelope e stands where the attack and release pulls of one period
+// balance, and the gain g is the curve at e + lin(T), squared. The detector sees the output, A g |sin|.
 struct StaticCurve
 {
   double thresholdDb;
@@ -27,7 +28,8 @@ struct StaticCurve
 
   double Curve(double levelDb) const
   {
-    const double slope = 1.0 - 1.0 / 1.8, width = 8.0, lower = thresholdDb - width / 2, upper = thresholdDb + width / 2;
+    const double slope = 1.0 - 1.0 / 1.8, width = 8.0, lower = thresholdDb - width / 2,
+                 upper = thresholdDb + width / 2;
     if (lower < levelDb && levelDb < upper)
       return -slope * (levelDb - lower) * (levelDb - lower) / (2 * width);
     return levelDb > thresholdDb ? std::min(0.0, (thresholdDb - levelDb) * slope) : 0.0;
@@ -91,7 +93,8 @@ TEST(EndToEndLevels, SineLevelsFollowTheStaticCurveThroughTheOversampledChain)
   const StaticCurve curve{threshold, 4 * rate}; // "Auto" at 48 kHz runs the compressors at 4x
   for (const LevelCase& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << c.inputDb << " dBFS, dry/wet " << c.dryWet << ", makeup " << c.makeupDb);
+    SCOPED_TRACE(testing::Message() << c.inputDb << " dBFS, dry/wet " << c.dryWet << ", makeup "
+                                    << c.makeupDb);
     Harness h(rate, 512);
     h.Automate(kAnalog, 0);
     h.Automate(kHiss, 0);
@@ -108,8 +111,8 @@ TEST(EndToEndLevels, SineLevelsFollowTheStaticCurveThroughTheOversampledChain)
 
     const double g = curve.Gain(amplitude);
     const double mix = c.dryWet / 100;
-    const double expected = amplitude * (mix * g + (1 - mix)) * std::pow(10.0, (c.makeupDb + c.outputTrimDb) / 20) /
-                            std::sqrt(2.0);
+    const double expected = amplitude * (mix * g + (1 - mix)) *
+                            std::pow(10.0, (c.makeupDb + c.outputTrimDb) / 20) / std::sqrt(2.0);
     const std::size_t end = l.size();
     // The model leaves out only the gain's ripple within a period and the filters' passband ripple, both
     // far below this bound.

@@ -3,6 +3,7 @@
 // the timer itself (period per flavour, its thread, its end with the object).
 #include "PluginHarness.h"
 #include "core/IdleValues.h"
+#include "engine/Decibels.h"
 #include "tests/editor/RecordingWebView.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ std::string ValueScript(const TarvikX8VBusCompressor& plugin, int idx)
 
 std::string MeterScript(double blockMinGain)
 {
-  return Script("SCVFD(%i, %f)", 3, std::fabs(8.685889638065037 * std::log(std::fabs(blockMinGain))));
+  return Script("SCVFD(%i, %f)", 3, std::fabs(Decibels::kGainToDb * std::log(std::fabs(blockMinGain))));
 }
 
 // A plug-in as a host holds it on the main thread, with an open editor whose page is ready, unless the

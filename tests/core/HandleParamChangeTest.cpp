@@ -1,4 +1,5 @@
 #include "PluginHarness.h"
+#include "engine/Decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace
 
 double Lin(double dB)
 {
-  return std::exp(dB * 0.1151292546497);
+  return Decibels::lin(dB);
 }
 
 // A plug-in after one block of a loud signal, so that the held minimum gain is below 1 and a restart

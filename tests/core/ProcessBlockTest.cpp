@@ -1,4 +1,5 @@
 #include "PluginHarness.h"
+#include "engine/Decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(ProcessBlock, CompressorOutRunsNoCompressorAndNoMakeupButKeepsTheStagesAndT
   EXPECT_EQ(t.a.plugin->Compressor(0).CurrentGain(), 1.0);
   EXPECT_EQ(Value(*t.a.plugin, kThreshold), -40.0); // automatic gain-reduction control idle
   // The makeup stays set, to be heard once the compressor is in again; meanwhile the stages run at unity.
-  EXPECT_DOUBLE_EQ(t.a.plugin->EngineSettings().makeupGain, std::exp(12 * 0.1151292546497));
+  EXPECT_DOUBLE_EQ(t.a.plugin->EngineSettings().makeupGain, Decibels::lin(12));
   EXPECT_EQ(t.a.plugin->PostStage(0).stageGain.load(), 1.0);
   EXPECT_GT(Rms(l, 2048, 4096), 0.3); // the stages and the mix still pass the signal
 }
@@ -271,7 +272,7 @@ TEST(ProcessBlock, AutomaticGainSettlesOnTheMetersTargetAndTheHostFollowsTheTrim
     Harness h(rate, 480);
     h.Automate(kAutoGainTarget, target);
     h.Automate(kAutoGain, 1);
-    const double amplitude = std::exp(-30 * 0.1151292546497); // -30 dBFS
+    const double amplitude = Decibels::lin(-30); // -30 dBFS
     auto l = Sine(amplitude, 1000, rate, 8 * static_cast<std::size_t>(rate)), r = l;
     for (std::size_t at = 0; at < l.size(); at += 480)
     {
@@ -287,8 +288,7 @@ TEST(ProcessBlock, AutomaticGainSettlesOnTheMetersTargetAndTheHostFollowsTheTrim
     meter.levelOffsetDb = 18.0;
     meter.Prepare(rate);
     meter.numChannels = 2;
-    auto trimmed =
-        Sine(amplitude * std::exp(trimDb * 0.1151292546497), 1000, rate, static_cast<std::size_t>(rate));
+    auto trimmed = Sine(amplitude * Decibels::lin(trimDb), 1000, rate, static_cast<std::size_t>(rate));
     auto trimmed1 = trimmed;
     double* channels[2] = {trimmed.data(), trimmed1.data()};
     for (std::size_t i = 0; i < trimmed.size(); i += 480)

@@ -3,6 +3,8 @@
 // An independent model of the analog stage's signal path, written from its defining formulas, against
 // which the stage's output is checked.
 
+#include "engine/Decibels.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -11,7 +13,7 @@
 namespace AnalogStageReference
 {
 
-constexpr double kDbToGain = 0.1151292546497;
+constexpr double kDbToGain = Decibels::k;
 
 inline double LevelGain(double headroomDb, double drive)
 {

@@ -1,4 +1,5 @@
 #include "engine/AutoGainVU.h"
+#include "engine/Decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace
 {
 constexpr double kPeakScale = 1.566751070108135;
 constexpr double kOffsetDb = 18.0;
-constexpr double kK = 0.1151292546497;
+constexpr double kK = Decibels::k;
 
 double Db(double x)
 {

@@ -2,6 +2,7 @@
 // everything after it is exactly what a twin that heard 0 there gives; a finite sample of any size is
 // followed by exactly what follows one at +60 dBFS (1000), which the object's own time constants bring
 // back. Each burst below once latched one of the objects: NaN or inf for good, or silence for minutes.
+#include "engine/SampleGuard.h"
 #include "tests/engine/EngineObjectCases.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,11 @@ const Burst kBursts[] = {
     {"one NaN", std::numeric_limits<double>::quiet_NaN(), 1, false, 0.0},
     {"one +inf", kInf, 1, false, 0.0},
     {"alternating inf", kInf, 32, true, 0.0},
-    {"one 1e300", 1e300, 1, false, 1000.0},
-    {"alternating largest", kMax, 64, true, 1000.0},
-    {"block of 1.2e308", 1.2e308, 512, false, 1000.0},
-    {"four frames of 1.3e154", 1.3e154, 4, false, 1000.0},
-    {"one -1e200", -1e200, 1, false, -1000.0},
+    {"one 1e300", 1e300, 1, false, kLargestSample},
+    {"alternating largest", kMax, 64, true, kLargestSample},
+    {"block of 1.2e308", 1.2e308, 512, false, kLargestSample},
+    {"four frames of 1.3e154", 1.3e154, 4, false, kLargestSample},
+    {"one -1e200", -1e200, 1, false, -kLargestSample},
 };
 
 Stereo WithBurst(const Stereo& signal, int at, const Burst& burst, bool twin)
@@ -86,7 +87,8 @@ TEST(CompressorDetector, InfiniteStepsCountAsSilenceAndHugeOnesAsPlusSixtyDecibe
     hit.SetSampleRate(kRate);
     hit.SetRelease(release);
     CompressorChannel twin = hit;
-    for (const auto& [bad, good] : {std::pair{kInf, 0.0}, {-kInf, 0.0}, {1e308, 1000.0}, {-1e300, 1000.0}})
+    for (const auto& [bad, good] :
+         {std::pair{kInf, 0.0}, {-kInf, 0.0}, {1e308, kLargestSample}, {-1e300, kLargestSample}})
     {
       EXPECT_EQ(hit.DetectorStep(bad), twin.DetectorStep(good)) << bad;
       for (int i = 0; i < 100; ++i)

@@ -5,14 +5,16 @@
 // knee's division where it stands), written apart from the engine so that tests can hold the engine's
 // faster kernel against it. It shares no code with the engine.
 
+#include "engine/Decibels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace reference
 {
-constexpr double kDbToGain = 0.1151292546497;
-constexpr double kGainToDb = 8.685889638065037;
+constexpr double kDbToGain = Decibels::k;
+constexpr double kGainToDb = Decibels::kGainToDb;
 
 struct RatioRow
 {

@@ -5,6 +5,7 @@
 // processes; the plug-in's one-writer path for them is tested in the core.)
 #include "engine/AnalogStage.h"
 #include "engine/AutoGainVU.h"
+#include "engine/Decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(EngineSettingsSharing, StageSwitchesAndMeterTargetChangeWhileTheyProcess)
         {
           stage.hissOn = (i % 2) == 0;
           stage.analogOff = (i % 3) == 0;
-          stage.stageGain = std::exp((i % 40) * 0.1151292546497);
+          stage.stageGain = Decibels::lin(i % 40);
           meter.targetLevel = i % 4;
           meter.RestartLearning();
         }
@@ -52,7 +53,7 @@ TEST(EngineSettingsSharing, StageSwitchesAndMeterTargetChangeWhileTheyProcess)
     meter.Process(channels, kFrames);
     ASSERT_TRUE(std::isfinite(meter.GetLevel()));
     // At most the +30 dB that the meter may learn.
-    ASSERT_LE(meter.CurrentGain(), std::exp(30 * 0.1151292546497) * (1 + 1e-12));
+    ASSERT_LE(meter.CurrentGain(), Decibels::lin(30) * (1 + 1e-12));
     stage.Process(block.data(), kFrames);
     for (double v : block)
       ASSERT_TRUE(std::isfinite(v));
