@@ -102,15 +102,16 @@ void TarvikX8VBusCompressor::ProcessChunk(double** inputs, double** outputs, int
   // The plug-in's edits in this chunk reach the host at its last frame.
   const int editOffset = offset + frames - 1;
 
+  // The parameter changes made since the last chunk, its own automatic gain edit (and the output trim
+  // linked to it) among them: both trims then move together, from this chunk on.
+  TakeEngineChanges();
   chain.TrimAndMeter(work, channels, frames, settings);
   if (settings.autoGain)
   {
-    // The new trim applies from the next chunk; the output trim it may be linked to, from this one.
     iplug::IParam& inputTrim = *ParamAt(kInputTrim);
     iplug::SetParamValue(inputTrim, tarvik::AutomaticGainTrimDb(chain.inputMeter.CurrentGain()));
     SetParamAndNotifyHost(kInputTrim, std::clamp(iplug::NormalizedValue(inputTrim), 0.0, 1.0), editOffset);
     uiRefreshPending.store(true, std::memory_order_relaxed);
-    TakeEngineChanges();
   }
 
   chain.Compress(work, channels, connected, frames, settings);
@@ -123,7 +124,7 @@ void TarvikX8VBusCompressor::ProcessChunk(double** inputs, double** outputs, int
   if (autoGainReduction && settings.compIn && chain.inputMeter.GetLevel() > kAutoGrGateDb)
     ControlGainReduction(editOffset);
 
-  SignalChain::OutputTrim(work, channels, frames, settings);
+  chain.OutputTrim(work, channels, frames, settings);
 
   if (ConnectedInputCount() <= 1 && work[1])
     CopyFrames(work[1], work[0], frames);

@@ -74,9 +74,12 @@ double CompressorChannel::TableRatio(int index) noexcept
 
 void CompressorChannel::SetThreshold(double dB) noexcept
 {
-  gainComputer.SetThresholdNegative(dB);
-  gainComputer.SetThresholdPositive(dB);
-  Derive();
+  KeepingTheGain(
+      [&]
+      {
+        gainComputer.SetThresholdNegative(dB);
+        gainComputer.SetThresholdPositive(dB);
+      });
 }
 
 void CompressorChannel::SetRatio(int index) noexcept
@@ -86,12 +89,15 @@ void CompressorChannel::SetRatio(int index) noexcept
     return;
   }
   const RatioSetting& setting = kRatios[static_cast<std::size_t>(index)];
-  gainExponent = setting.gainExponent;
-  gainComputer.SetRatioSlope(setting.ratio);
-  kneeWidthDb = setting.kneeWidthDb;
-  gainComputer.SetKneePositive(setting.kneeWidthDb);
-  gainComputer.SetKneeNegative(setting.kneeWidthDb);
-  Derive();
+  KeepingTheGain(
+      [&]
+      {
+        gainExponent = setting.gainExponent;
+        gainComputer.SetRatioSlope(setting.ratio);
+        kneeWidthDb = setting.kneeWidthDb;
+        gainComputer.SetKneePositive(setting.kneeWidthDb);
+        gainComputer.SetKneeNegative(setting.kneeWidthDb);
+      });
 }
 
 void CompressorChannel::SetAttack(int index) noexcept
@@ -101,30 +107,35 @@ void CompressorChannel::SetAttack(int index) noexcept
     return;
   }
   const AttackSetting& setting = kAttacks[static_cast<std::size_t>(index)];
-  attackValue = setting.attackValue;
-  // The blend follows the attack setting only while automatic release is on; entering automatic release
-  // later keeps whatever blend was last set this way.
-  if (autoRelease)
-  {
-    autoReleaseBlend = setting.autoReleaseBlend;
-  }
-  Derive();
+  KeepingTheGain(
+      [&]
+      {
+        attackValue = setting.attackValue;
+        // The blend follows the attack setting only while automatic release is on; entering automatic
+        // release later keeps whatever blend was last set this way.
+        if (autoRelease)
+        {
+          autoReleaseBlend = setting.autoReleaseBlend;
+        }
+      });
 }
 
 void CompressorChannel::SetRelease(int index) noexcept
 {
-  autoRelease = index == kAutoReleaseIndex;
-  if (index >= 0 && index < kAutoReleaseIndex)
-  {
-    releaseValue = kReleaseValues[static_cast<std::size_t>(index)];
-  }
-  Derive();
+  KeepingTheGain(
+      [&]
+      {
+        autoRelease = index == kAutoReleaseIndex;
+        if (index >= 0 && index < kAutoReleaseIndex)
+        {
+          releaseValue = kReleaseValues[static_cast<std::size_t>(index)];
+        }
+      });
 }
 
 void CompressorChannel::UpdateTimeConstants(bool automaticRelease) noexcept
 {
-  autoRelease = automaticRelease;
-  Derive();
+  KeepingTheGain([&] { autoRelease = automaticRelease; });
 }
 
 void CompressorChannel::SetSampleRate(int rate) noexcept
@@ -154,9 +165,12 @@ void CompressorChannel::SetRatioValue(double r) noexcept
   {
     return;
   }
-  gainExponent = static_cast<int>(exponent);
-  gainComputer.SetRatioSlope(r);
-  Derive();
+  KeepingTheGain(
+      [&]
+      {
+        gainExponent = static_cast<int>(exponent);
+        gainComputer.SetRatioSlope(r);
+      });
 }
 
 void CompressorChannel::SetReleaseValue(double r) noexcept
@@ -185,6 +199,85 @@ void CompressorChannel::Derive() noexcept
         EnvelopeFollower::Pole(slowFollower.sampleRate * SlowAttackMsFor(attackValue) / 1000.0);
     slowFollower.releaseCoef = EnvelopeFollower::Pole(slowFollower.sampleRate * kAutoSlowReleaseSeconds);
   }
+}
+
+CompressorChannel::GainShape CompressorChannel::Shape() const noexcept
+{
+  return {thresholdLin,
+          gainComputer.ThresholdPositiveDb(),
+          gainComputer.KneeLowerPositive(),
+          gainComputer.KneeUpperPositive(),
+          gainComputer.KneeWidthPositive(),
+          gainComputer.Slope(),
+          gainExponent,
+          autoRelease,
+          autoReleaseBlend};
+}
+
+template <typename Change> void CompressorChannel::KeepingTheGain(Change&& change) noexcept
+{
+  const GainShape before = Shape();
+  change();
+  Derive();
+  const GainShape after = Shape();
+  // Unchanged settings leave every sample as it was.
+  if (after == before || !(gain > 0.0 && gain <= 1.0))
+  {
+    return;
+  }
+  const double envelope = EnvelopeFor(gain, after);
+  if (envelope < 0.0)
+  {
+    return;
+  }
+  if (!after.blended)
+  {
+    mainFollower.state = envelope;
+    return;
+  }
+  // Under automatic release both followers are scaled alike, so that the slow one keeps its share of the
+  // envelope (it runs on every sample, also outside automatic release); when both are 0, both start there.
+  const double blendedNow = mainFollower.state * after.blend + slowFollower.state * (1.0 - after.blend);
+  if (blendedNow > 0.0)
+  {
+    const double scale = envelope / blendedNow;
+    mainFollower.state *= scale;
+    slowFollower.state *= scale;
+  }
+  else
+  {
+    mainFollower.state = envelope;
+    slowFollower.state = envelope;
+  }
+}
+
+// The kernel's curve, solved for the level: g = exp(c x k x n), where c is -slope (L - lower)^2 / (2 W)
+// inside the knee and (T - L) x slope above it, L the envelope plus the linear threshold in dB. Negative
+// when the gain does not depend on the envelope (no power, or a slope that does not compress), so that the
+// envelope is left alone.
+double CompressorChannel::EnvelopeFor(double g, const GainShape& shape) noexcept
+{
+  const double scale = k * shape.exponent;
+  if (!(scale > 0.0) || !(shape.slope > 0.0))
+  {
+    return -1.0;
+  }
+  const double curveDb = std::log(g) / scale;
+  const bool hasKnee = shape.kneeWidth > 0.0;
+  // Silence sits at the threshold, inside the knee: if that already reduces as much, the envelope is 0.
+  const double atRestDb = hasKnee ? -shape.slope * (shape.threshold - shape.kneeLower) *
+                                        (shape.threshold - shape.kneeLower) / (2.0 * shape.kneeWidth)
+                                  : 0.0;
+  if (curveDb >= atRestDb)
+  {
+    return 0.0;
+  }
+  const double kneeBottomDb = -shape.slope * shape.kneeWidth / 2.0;
+  const double levelDb = hasKnee && curveDb > kneeBottomDb
+                             ? shape.kneeLower + std::sqrt(-2.0 * shape.kneeWidth * curveDb / shape.slope)
+                             : shape.threshold - curveDb / shape.slope;
+  const double envelope = std::exp(levelDb / Decibels::kGainToDb) - shape.thresholdLin;
+  return std::isfinite(envelope) ? std::max(envelope, 0.0) : -1.0;
 }
 
 double CompressorChannel::MinGainDb() const noexcept

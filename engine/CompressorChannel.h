@@ -17,6 +17,12 @@
 // SetRelease always leaves automatic release first). Each setting is stored once, as chosen; every value
 // derived from them (the linear threshold and knee start, the times and the follower poles) is computed
 // again from all of them in one place whenever one changes, so no order of calls can leave one stale.
+//
+// A change of the curve (threshold, knee, ratio) or of the envelope the curve reads (entering or leaving
+// automatic release, its blend) keeps the gain where it is: the envelope is set to the one that gives the
+// last sample's gain under the new settings, and the followers carry the gain from there to the new
+// steady value at their own attack or release. Without it the gain would jump to the new curve's value of
+// an envelope built under the old one, which for a feedback detector can lie tens of dB away.
 class CompressorChannel
 {
 public:
@@ -96,6 +102,27 @@ private:
 
   // Computes every derived value from the stored settings: the one place they are computed.
   void Derive() noexcept;
+
+  // What the gain at a given envelope depends on: the curve, the ratio's power and how the envelope is
+  // formed from the two followers.
+  struct GainShape
+  {
+    double thresholdLin;
+    double threshold;
+    double kneeLower;
+    double kneeUpper;
+    double kneeWidth;
+    double slope;
+    int exponent;
+    bool blended;
+    double blend;
+    bool operator==(const GainShape&) const = default;
+  };
+  GainShape Shape() const noexcept;
+  // Applies a change of settings, then sets the envelope so that the gain stays what it was (see above).
+  template <typename Change> void KeepingTheGain(Change&& change) noexcept;
+  // The envelope at which shape gives gain g: 0 when even silence reduces more.
+  static double EnvelopeFor(double g, const GainShape& shape) noexcept;
 
   // The settings as chosen. The curve's threshold, knee and ratio live in gainComputer.
   int gainExponent = 1;

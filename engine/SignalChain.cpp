@@ -1,9 +1,11 @@
 #include "engine/SignalChain.h"
 
+#include "engine/Decibels.h"
 #include "engine/SampleGuard.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,6 +17,9 @@ int OneSecond(int rate)
 {
   return rate;
 }
+
+// A gliding trim's largest factor from one sample to the next, worked out when the program loads.
+const double kSteepestTrimStep = Decibels::lin(SignalChain::kLargestTrimStepDb);
 
 // The oversampled rate, held within what an int holds rather than overflowing.
 int OversampledRate(int factor, int rate)
@@ -133,6 +138,8 @@ void SignalChain::Clear() noexcept
     postStages[c].Reset();
   }
   inputMeter.Reset();
+  inputTrim = {};
+  outputTrim = {};
   // A restart with the same rate and window is a fresh analyser.
   attackReleaseAnalyser.Replace(attackReleaseAnalyser.SampleRate(), attackReleaseAnalyser.WindowLength());
 }
@@ -151,10 +158,9 @@ void SignalChain::TrimAndMeter(double* const* work, int channels, int frames,
     ScreenAndScale(work[c], frames, settings.autoGain ? 1.0 : settings.inputTrimGain);
   inputMeter.Process(work, frames);
   if (settings.autoGain)
-  {
-    for (int c = 0; c < channels; ++c)
-      Scale(work[c], frames, settings.inputTrimGain);
-  }
+    inputTrim.Apply(work, channels, frames, settings.inputTrimGain, true);
+  else
+    inputTrim.heard = settings.inputTrimGain;
 }
 
 void SignalChain::Compress(double* const* work, int channels, int compressorChannels, int frames,
@@ -188,8 +194,31 @@ void SignalChain::Compress(double* const* work, int channels, int compressorChan
 void SignalChain::OutputTrim(double* const* work, int channels, int frames,
                              const ChainSettings& settings) noexcept
 {
-  for (int c = 0; c < channels; ++c)
-    Scale(work[c], frames, settings.outputTrimGain);
+  outputTrim.Apply(work, channels, frames, settings.outputTrimGain, settings.autoGain);
+}
+
+void SignalChain::GlidingGain::Apply(double* const* work, int channels, int frames, double gain,
+                                     bool glide) noexcept
+{
+  if (!glide || heard == gain || !(heard > 0.0) || frames < 1)
+  {
+    for (int c = 0; c < channels; ++c)
+      Scale(work[c], frames, gain);
+    heard = gain;
+    return;
+  }
+  // The same factor from sample to sample: a straight line in dB, no steeper than allowed.
+  const double wanted = std::pow(gain / heard, 1.0 / frames);
+  const double step = std::clamp(wanted, 1.0 / kSteepestTrimStep, kSteepestTrimStep);
+  double g = heard;
+  for (int i = 0; i < frames; ++i)
+  {
+    g *= step;
+    for (int c = 0; c < channels; ++c)
+      work[c][i] *= g;
+  }
+  // Reached, the trim is the parameter's value again rather than the product's rounding of it.
+  heard = step == wanted ? gain : g;
 }
 
 double SignalChain::SmallestGain(int channels) const noexcept

@@ -64,7 +64,8 @@ public:
 
   // The steps of one chunk, in order; work holds channels buffers of frames samples, processed in place.
   // 1. Bad samples are screened, the input trim applied (after the meter while automatic gain is on) and
-  //    the input meter run.
+  //    the input meter run. While automatic gain is on, the trims move to a new value by a glide across
+  //    the chunk, at most kLargestTrimStepDb per sample, rather than in one step at its first sample.
   void TrimAndMeter(double* const* work, int channels, int frames, const ChainSettings& settings) noexcept;
   // 2. The analyser listens, the analog stages colour before and after the oversampled compressors and
   //    their dry/wet mix, the output stages with the makeup gain while the compressors are in.
@@ -72,8 +73,10 @@ public:
   void Compress(double* const* work, int channels, int compressorChannels, int frames,
                 const ChainSettings& settings) noexcept;
   // 3. The output trim.
-  static void OutputTrim(double* const* work, int channels, int frames,
-                         const ChainSettings& settings) noexcept;
+  void OutputTrim(double* const* work, int channels, int frames, const ChainSettings& settings) noexcept;
+
+  // The largest change of a gliding trim from one sample to the next.
+  static constexpr double kLargestTrimStepDb = 0.03;
 
   // The smallest of the first channels' compressor gains at the end of the last chunk.
   double SmallestGain(int channels) const noexcept;
@@ -103,6 +106,17 @@ public:
   AutoGainVU inputMeter;
 
 private:
+  // A trim as the samples hear it: the gain of the last sample, from which the next change glides; 0
+  // before the first chunk (which takes its trim as it is).
+  struct GlidingGain
+  {
+    double heard = 0.0;
+    // Scales the chunk by the gain, gliding from the last one heard when glide is set.
+    void Apply(double* const* work, int channels, int frames, double gain, bool glide) noexcept;
+  };
+  GlidingGain inputTrim;
+  GlidingGain outputTrim;
+
   // The dry signal of an in-place oversampled chunk (1x), per channel: room reserved by Prepare.
   std::vector<double> dryScratch;
   int dryFrames = 0;

@@ -278,7 +278,8 @@ TEST(CompressorChannelProcess, SteadySineSettlesWhereTheFormulasSay)
 }
 
 // The slow envelope keeps running while a fixed release is chosen, so returning to automatic release picks
-// up where the programme has brought it, not where it was left.
+// up where the programme has brought it, not where it was left; at each switch both envelopes move alike
+// so that the gain does not jump.
 TEST(CompressorChannelProcess, SlowEnvelopeKeepsRunningOutsideAutomaticRelease)
 {
   constexpr int kRate = 48000;
@@ -291,7 +292,7 @@ TEST(CompressorChannelProcess, SlowEnvelopeKeepsRunningOutsideAutomaticRelease)
   {
     const int release = part == 1 ? 1 : 4;
     channel.SetRelease(release);
-    exact.Reconfigure(reference::TableSettings(kRate, -30.0, 1, 2, release));
+    exact.Move(reference::TableSettings(kRate, -30.0, 1, 2, release));
     for (size_t i = part * third; i < (part + 1) * third; ++i)
     {
       channel.Process(&output[i], 1);
@@ -313,14 +314,15 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 
     CompressorChannel split = MakeChannel(kRate, -30.0, 2, 1, release);
     std::vector<double> actual = input;
-    tarvik::test::ForEachRandomBlock(
-        actual.size(), 11,
-        [&](std::size_t start, std::size_t length) {
-          split.Process(actual.data() + start, static_cast<int>(length));
-          split.Process(actual.data() + start, -3); // a negative count does nothing
-          split.Process(nullptr, 5);                // nor does a missing buffer
-        },
-        {0, 700});
+    tarvik::test::ForEachRandomBlock(actual.size(), 11,
+                                     [&](std::size_t start, std::size_t length)
+                                     {
+                                       split.Process(actual.data() + start, static_cast<int>(length));
+                                       split.Process(actual.data() + start,
+                                                     -3);         // a negative count does nothing
+                                       split.Process(nullptr, 5); // nor does a missing buffer
+                                     },
+                                     {0, 700});
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(split.CurrentGain(), whole.CurrentGain());
     EXPECT_EQ(split.MinGain(), whole.MinGain());
@@ -356,7 +358,9 @@ TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEvery
        [] { return MakeChannel(kRate, -12.0, 0, 4, 4); }},
       {"blended envelope on the left only", [] { return MakeChannel(kRate, -30.0, 2, 1, 4); },
        [] { return MakeChannel(kRate, -12.0, 0, 4, 0); }},
-      {"ratio far beyond the table's", [] {
+      {"ratio far beyond the table's",
+       []
+       {
          CompressorChannel c = MakeChannel(kRate, -40.0, 1, 0, 1);
          c.SetRatioValue(1e6);
          return c;
@@ -382,10 +386,13 @@ TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEvery
       CompressorChannel stereoRight = sides.right();
       std::vector<double> actualLeft = left;
       std::vector<double> actualRight = right;
-      tarvik::test::ForEachRandomBlock(n, 5, [&](std::size_t start, std::size_t length) {
-        CompressorChannel::ProcessStereo(path, stereoLeft, stereoRight, actualLeft.data() + start,
-                                         actualRight.data() + start, static_cast<int>(length));
-      });
+      tarvik::test::ForEachRandomBlock(n, 5,
+                                       [&](std::size_t start, std::size_t length)
+                                       {
+                                         CompressorChannel::ProcessStereo(
+                                             path, stereoLeft, stereoRight, actualLeft.data() + start,
+                                             actualRight.data() + start, static_cast<int>(length));
+                                       });
       EXPECT_EQ(actualLeft, expectedLeft);
       EXPECT_EQ(actualRight, expectedRight);
       EXPECT_EQ(stereoLeft.MinGain(), monoLeft.MinGain());

@@ -115,6 +115,46 @@ public:
     kneeStartLin = std::exp((s.thresholdDb - s.kneeWidthDb / 2) * kDbToGain);
   }
 
+  // New settings while the channel plays: when they change the curve or how the envelope is formed, the
+  // envelope moves to where the new curve gives the gain of the last sample (found by bisection, as the
+  // curve falls with the envelope; 0 when even silence reduces more), both followers scaled alike under
+  // automatic release.
+  void Move(const Settings& s)
+  {
+    const Settings old = settings;
+    Reconfigure(s);
+    const bool sameShape = old.thresholdDb == s.thresholdDb && old.ratio == s.ratio &&
+                           old.exponent == s.exponent && old.kneeWidthDb == s.kneeWidthDb &&
+                           old.autoRelease == s.autoRelease && (!s.autoRelease || old.blend == s.blend);
+    if (sameShape || !(gain > 0 && gain <= 1))
+      return;
+    double low = 0.0;
+    double high = 1e6;
+    if (StaticGain(thresholdLin) <= gain)
+      high = 0.0;
+    for (int i = 0; i < 200 && high > low; ++i)
+    {
+      const double middle = 0.5 * (low + high);
+      (StaticGain(middle + thresholdLin) > gain ? low : high) = middle;
+    }
+    const double wanted = high;
+    if (!s.autoRelease)
+    {
+      main = wanted;
+      return;
+    }
+    const double now = Envelope();
+    if (now > 0)
+    {
+      main *= wanted / now;
+      slow *= wanted / now;
+    }
+    else
+    {
+      main = slow = wanted;
+    }
+  }
+
   // The static curve raised to the ratio's power, for a linear level: the knee's square as
   // (lower - level) ((level - lower) / width x 0.5 x slope), the order in which the engine's curve rounds.
   double StaticGain(double x) const
