@@ -90,6 +90,21 @@ protected:
     return static_cast<IPluginFactory3*>(obj);
   }
 
+  // The module's factory, handed the context: its count tells whether the factory still lives.
+  static IPluginFactory* FactoryWithContext(tarvik::test::CountedHostContext& context)
+  {
+    IPluginFactory* factory = GetPluginFactory();
+    IPluginFactory3* factory3 = AsFactory3(factory);
+    if (factory3 == nullptr)
+    {
+      ADD_FAILURE() << "no IPluginFactory3";
+      return factory;
+    }
+    EXPECT_EQ(factory3->setHostContext(&context), kResultOk);
+    EXPECT_EQ(factory3->release(), 2u);
+    return factory;
+  }
+
   bool entered = false;
 };
 
@@ -207,12 +222,9 @@ TEST_F(Vst3Factory, CreateFunctionHandsOutTheAudioProcessorOfANewObject)
 // next call after a new entry builds another. The factory's host context shows whether it still lives.
 TEST_F(Vst3Factory, TheFactoryLivesUntilTheModulesLastExitAndTheNextEntryBuildsAnother)
 {
-  IPluginFactory* factory = GetPluginFactory();
-  IPluginFactory3* factory3 = AsFactory3(factory);
-  ASSERT_NE(factory3, nullptr);
   tarvik::test::CountedHostContext context;
-  ASSERT_EQ(factory3->setHostContext(&context), kResultOk);
-  EXPECT_EQ(factory3->release(), 2u);
+  IPluginFactory* factory = FactoryWithContext(context);
+  ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->release(), 1u) << "the module's own reference";
   EXPECT_EQ(context.refs, 2u) << "the hosts' last release ended the factory";
   EXPECT_EQ(gPluginFactory.load(), factory);
@@ -244,12 +256,9 @@ TEST_F(Vst3Factory, TheFactoryLivesUntilTheModulesLastExitAndTheNextEntryBuildsA
 // A host that keeps its reference past the module's exit keeps the factory alive with it.
 TEST_F(Vst3Factory, AReferenceHeldPastTheExitEndsTheFactoryWhenReleased)
 {
-  IPluginFactory* factory = GetPluginFactory();
-  IPluginFactory3* factory3 = AsFactory3(factory);
-  ASSERT_NE(factory3, nullptr);
   tarvik::test::CountedHostContext context;
-  ASSERT_EQ(factory3->setHostContext(&context), kResultOk);
-  factory3->release();
+  IPluginFactory* factory = FactoryWithContext(context);
+  ASSERT_NE(factory, nullptr);
   LeaveModule();
   EXPECT_EQ(context.refs, 2u);
   EXPECT_EQ(factory->countClasses(), 1);
