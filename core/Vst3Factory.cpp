@@ -33,6 +33,8 @@ extern "C"
 {
   SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
   {
+    // The published factory holds the module's own reference until the module's last exit, so a
+    // host's release on another thread cannot destroy it between this read and the addRef.
     if (IPluginFactory* existing = gPluginFactory.load())
     {
       existing->addRef();
@@ -52,7 +54,10 @@ extern "C"
       IPluginFactory* published = nullptr;
       if (gPluginFactory.compare_exchange_strong(published, factory.get()))
       {
-        return factory.release();
+        // Its first reference is now the module's; the caller gets one of its own.
+        IPluginFactory* created = factory.release();
+        created->addRef();
+        return created;
       }
       // Another thread's first call published its factory meanwhile: everyone shares that one.
       published->addRef();

@@ -114,7 +114,15 @@ void AnalogStage::SetSampleRate(int rate) noexcept
   sampleRate = rate;
   shelfRate = rate;
   for (std::size_t s = 0; s < shelves.size(); ++s)
-    shelves[s].Setup(kShelves[s].cornerHz / shelfRate, kShelves[s].gainDb, kShelves[s].slope);
+  {
+    // A corner at or above the Nyquist frequency has no design at this rate (the formulas would give an
+    // unstable filter): that shelf passes the signal unchanged.
+    const double frequency = kShelves[s].cornerHz / shelfRate;
+    if (frequency < 0.5)
+      shelves[s].Setup(frequency, kShelves[s].gainDb, kShelves[s].slope);
+    else
+      shelves[s].SetPassThrough();
+  }
 
   valve.Design();
   DesignLevel();

@@ -89,7 +89,8 @@ public:
   AnalogStage& operator=(const AnalogStage&) = delete;
 
   // Redesigns every filter for rate and recomputes the level gain; keeps all filter, valve and noise
-  // states. A rate that is not positive is ignored. audio thread
+  // states. An emphasis shelf whose corner lies at or above the rate's Nyquist frequency becomes a wire.
+  // A rate that is not positive is ignored. audio thread
   void SetSampleRate(int rate) noexcept;
 
   // Clears every filter, valve and noise state. audio thread

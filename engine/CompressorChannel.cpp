@@ -160,6 +160,19 @@ void CompressorChannel::SetRatioValue(double r) noexcept
   {
     return;
   }
+  // Inside the knee the curve multiplies the level's distance from the knee's lower bound twice, once by
+  // the factor 0.5 x slope / width (see Kernel). A ratio so small that this product overflows would give
+  // an infinite curve, and NaN once multiplied by its exponent of 0. The distance stays below the width
+  // but for the rounding of the knee's bounds, which twice the width covers at any threshold.
+  const double width = gainComputer.KneeWidthPositive();
+  if (width > 0.0)
+  {
+    const double reach = 2.0 * width;
+    if (!std::isfinite(reach * (reach * (0.5 * (1.0 - 1.0 / r) / width))))
+    {
+      return;
+    }
+  }
   const double exponent = std::trunc(r * 1.2);
   if (!(exponent <= std::numeric_limits<int>::max()))
   {

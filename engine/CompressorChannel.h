@@ -47,8 +47,8 @@ public:
 
   // Continuous settings, for callers that do not use the tables.
   void SetAttackValue(double a) noexcept;
-  // A ratio that is not positive, or so small that its slope 1 - 1/r overflows, or whose exponent
-  // r x 1.2 no int can hold, is refused: the channel keeps its ratio.
+  // A ratio that is not positive, or so small that its slope 1 - 1/r or the knee's curve overflows, or
+  // whose exponent r x 1.2 no int can hold, is refused: the channel keeps its ratio.
   void SetRatioValue(double r) noexcept;
   void SetReleaseValue(double r) noexcept;
 

@@ -8,6 +8,8 @@
 
 #include <emmintrin.h>
 
+#include <limits>
+
 // The two channels in the two lanes of SSE2 registers: one instruction stream for both chains, every lane
 // bit for bit what Kernel gives for its channel. Kernel's tests of one channel's magnitude become tests of
 // both lanes, so the rectifier's exponential is skipped only while neither lane needs it, and the tests of
@@ -87,11 +89,20 @@ public:
       envelope = Sse2Pair::Select(blendedLanes, mixed, main);
     }
 
-    const __m128d level =
-        _mm_mul_pd(FastExpLog::LogInRange(_mm_max_pd(_mm_add_pd(envelope, thresholdLinear),
-                                                     _mm_set1_pd(Decibels::kLevelFloor)),
-                                          tables),
-                   _mm_set1_pd(Decibels::kGainToDb));
+    const __m128d levelLinear =
+        _mm_max_pd(_mm_add_pd(envelope, thresholdLinear), _mm_set1_pd(Decibels::kLevelFloor));
+    __m128d logLevel;
+    if (_mm_movemask_pd(_mm_cmple_pd(levelLinear, _mm_set1_pd(std::numeric_limits<double>::max()))) == 3)
+        [[likely]]
+    {
+      logLevel = FastExpLog::LogInRange(levelLinear, tables);
+    }
+    else
+    {
+      // Only a threshold whose linear value is infinite gets here; the library gives what Kernel does.
+      logLevel = Pair(FastExpLog::Log(Low(levelLinear), tables), FastExpLog::Log(High(levelLinear), tables));
+    }
+    const __m128d level = _mm_mul_pd(logLevel, _mm_set1_pd(Decibels::kGainToDb));
     const __m128d inKnee =
         _mm_and_pd(hasKnee, _mm_and_pd(_mm_cmplt_pd(kneeLower, level), _mm_cmplt_pd(level, kneeUpper)));
     const __m128d kneeDb =

@@ -8,6 +8,14 @@ namespace Steinberg
 {
 std::atomic<IPluginFactory*> gPluginFactory{nullptr};
 
+void ReleaseModuleFactory()
+{
+  if (IPluginFactory* factory = gPluginFactory.exchange(nullptr))
+  {
+    factory->release();
+  }
+}
+
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info) {}
 
 CPluginFactory::~CPluginFactory()

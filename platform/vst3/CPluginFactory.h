@@ -1,7 +1,7 @@
 #pragma once
 
 // The factory object of a VST 3 module: describes the maker, lists the registered classes and creates
-// their instances. Reference counted; the host's last release destroys it.
+// their instances. Reference counted; the last release destroys it.
 
 #include "platform/vst3/IPluginFactory.h"
 
@@ -65,7 +65,12 @@ private:
   FUnknown* hostContext = nullptr;
 };
 
-// The module's factory while one exists: what the module export hands out. A factory clears it when
+// The module's factory while one exists: what the module export hands out. It holds the module's own
+// reference, so that hosts' releases never destroy it while it is published. A factory clears it when
 // it is destroyed.
 extern std::atomic<IPluginFactory*> gPluginFactory;
+
+// Main thread, at the module's last exit: unpublishes the module's factory and drops the module's
+// reference to it. The factory ends now, or with the last reference a host still holds.
+void ReleaseModuleFactory();
 } // namespace Steinberg

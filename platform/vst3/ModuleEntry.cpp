@@ -1,5 +1,7 @@
 #include "platform/vst3/ModuleEntry.h"
 
+#include "platform/vst3/CPluginFactory.h"
+
 #include <atomic>
 
 namespace Steinberg
@@ -32,6 +34,7 @@ bool ExitModule()
   if (count == 1)
   {
     moduleHandle.store(nullptr);
+    ReleaseModuleFactory();
   }
   return true;
 }

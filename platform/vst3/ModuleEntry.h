@@ -9,7 +9,8 @@ namespace Steinberg
 {
 // Counts one entry; the first one remembers the module handle the host passed (may be null).
 bool EnterModule(void* moduleHandle);
-// Counts one exit; false when there was no entry left to leave.
+// Counts one exit; false when there was no entry left to leave. The last exit releases the module's
+// factory.
 bool ExitModule();
 // The handle of the first entry, while the module is entered.
 void* ModuleHandle();

@@ -15,6 +15,7 @@ using namespace Steinberg;
 TEST(Vst3FactoryAllocation, AFailedFirstCallAnswersNothingAndLeavesNoEmptyFactoryBehind)
 {
   ASSERT_EQ(gPluginFactory.load(), nullptr);
+  ASSERT_TRUE(EnterModule(nullptr));
   int failures = 0;
   for (int allocationsFirst = 0;; ++allocationsFirst)
   {
@@ -34,9 +35,11 @@ TEST(Vst3FactoryAllocation, AFailedFirstCallAnswersNothingAndLeavesNoEmptyFactor
     }
     // Every allocation the call makes has been made to fail once; now it went through.
     EXPECT_EQ(factory->countClasses(), 1);
-    EXPECT_EQ(factory->release(), 0u);
+    EXPECT_EQ(factory->release(), 1u) << "the module's own reference";
     break;
   }
+  EXPECT_TRUE(ExitModule());
+  EXPECT_EQ(gPluginFactory.load(), nullptr);
   // At least the factory and its class list were made to fail.
   EXPECT_GE(failures, 2);
 }

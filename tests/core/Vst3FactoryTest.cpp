@@ -6,6 +6,7 @@
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
 #include "tests/platform/vst3/ClassRecords.h"
+#include "tests/platform/vst3/CountedHostContext.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +57,31 @@ const ClassIdRow& ThisBuildsRow()
   throw std::logic_error("no row for this build");
 }
 
-// Every test starts and ends with no module factory, as a freshly loaded module has.
+// Every test starts with no module factory, as a freshly loaded module has, enters the module as a host
+// does, and ends with the module's last exit, which leaves no factory behind.
 class Vst3Factory : public ::testing::Test
 {
 protected:
-  void SetUp() override { ASSERT_EQ(gPluginFactory.load(), nullptr); }
-  void TearDown() override { EXPECT_EQ(gPluginFactory.load(), nullptr); }
+  void SetUp() override
+  {
+    ASSERT_EQ(gPluginFactory.load(), nullptr);
+    ASSERT_TRUE(EnterModule(nullptr));
+    entered = true;
+  }
+  void TearDown() override
+  {
+    if (entered)
+    {
+      LeaveModule();
+    }
+  }
+
+  void LeaveModule()
+  {
+    entered = false;
+    EXPECT_TRUE(ExitModule());
+    EXPECT_EQ(gPluginFactory.load(), nullptr);
+  }
 
   static IPluginFactory3* AsFactory3(IPluginFactory* factory)
   {
@@ -69,20 +89,38 @@ protected:
     EXPECT_EQ(factory->queryInterface(IPluginFactory3::iid, &obj), kResultOk);
     return static_cast<IPluginFactory3*>(obj);
   }
+
+  // The module's factory, handed the context: its count tells whether the factory still lives.
+  static IPluginFactory* FactoryWithContext(tarvik::test::CountedHostContext& context)
+  {
+    IPluginFactory* factory = GetPluginFactory();
+    IPluginFactory3* factory3 = AsFactory3(factory);
+    if (factory3 == nullptr)
+    {
+      ADD_FAILURE() << "no IPluginFactory3";
+      return factory;
+    }
+    EXPECT_EQ(factory3->setHostContext(&context), kResultOk);
+    EXPECT_EQ(factory3->release(), 2u);
+    return factory;
+  }
+
+  bool entered = false;
 };
 
+// Besides the hosts' references the factory counts the module's own one.
 TEST_F(Vst3Factory, EveryCallHandsOutTheSameFactoryWithOneMoreReference)
 {
   IPluginFactory* first = GetPluginFactory();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->addRef(), 2u);
-  EXPECT_EQ(first->release(), 1u);
-  IPluginFactory* second = GetPluginFactory();
-  EXPECT_EQ(second, first);
   EXPECT_EQ(first->addRef(), 3u);
   EXPECT_EQ(first->release(), 2u);
-  EXPECT_EQ(second->release(), 1u);
-  EXPECT_EQ(first->release(), 0u);
+  IPluginFactory* second = GetPluginFactory();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(first->addRef(), 4u);
+  EXPECT_EQ(first->release(), 3u);
+  EXPECT_EQ(second->release(), 2u);
+  EXPECT_EQ(first->release(), 1u);
 }
 
 TEST_F(Vst3Factory, DescribesTheMaker)
@@ -161,7 +199,8 @@ TEST_F(Vst3Factory, CreatesIndependentPluginObjectsThatAreWholeComponents)
     EXPECT_EQ(static_cast<FUnknown*>(controller)->release(), 1u);
   }
   // The instances outlive the factory.
-  EXPECT_EQ(factory->release(), 0u);
+  EXPECT_EQ(factory->release(), 1u);
+  LeaveModule();
   EXPECT_EQ(static_cast<FUnknown*>(first)->release(), 0u);
   EXPECT_EQ(static_cast<FUnknown*>(second)->release(), 0u);
 }
@@ -179,22 +218,52 @@ TEST_F(Vst3Factory, CreateFunctionHandsOutTheAudioProcessorOfANewObject)
   EXPECT_EQ(created->release(), 0u);
 }
 
-TEST_F(Vst3Factory, TheLastReleaseDestroysTheFactoryAndTheNextCallBuildsAnother)
+// The hosts' references never end the factory while the module is entered: its last exit does, and the
+// next call after a new entry builds another. The factory's host context shows whether it still lives.
+TEST_F(Vst3Factory, TheFactoryLivesUntilTheModulesLastExitAndTheNextEntryBuildsAnother)
 {
-  IPluginFactory* factory = GetPluginFactory();
+  tarvik::test::CountedHostContext context;
+  IPluginFactory* factory = FactoryWithContext(context);
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->release(), 1u) << "the module's own reference";
+  EXPECT_EQ(context.refs, 2u) << "the hosts' last release ended the factory";
   EXPECT_EQ(gPluginFactory.load(), factory);
-  EXPECT_EQ(factory->release(), 0u);
-  EXPECT_EQ(gPluginFactory.load(), nullptr);
 
   IPluginFactory* again = GetPluginFactory();
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->addRef(), 2u) << "a new factory starts with the caller's reference only";
-  again->release();
-  ASSERT_EQ(again->countClasses(), 1);
+  EXPECT_EQ(again, factory);
+  EXPECT_EQ(again->release(), 1u);
+
+  // A second entry: only the last of the two exits ends the factory.
+  ASSERT_TRUE(EnterModule(nullptr));
+  EXPECT_TRUE(ExitModule());
+  EXPECT_EQ(context.refs, 2u);
+  LeaveModule();
+  EXPECT_EQ(context.refs, 1u);
+
+  ASSERT_TRUE(EnterModule(nullptr));
+  entered = true;
+  IPluginFactory* next = GetPluginFactory();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->addRef(), 3u) << "a new factory holds the module's reference and the caller's";
+  next->release();
+  ASSERT_EQ(next->countClasses(), 1);
   PClassInfo info;
-  ASSERT_EQ(again->getClassInfo(0, &info), kResultOk);
+  ASSERT_EQ(next->getClassInfo(0, &info), kResultOk);
   EXPECT_EQ(BytesOf(info.cid), ThisBuildsRow().bytes);
-  EXPECT_EQ(again->release(), 0u);
+  EXPECT_EQ(next->release(), 1u);
+}
+
+// A host that keeps its reference past the module's exit keeps the factory alive with it.
+TEST_F(Vst3Factory, AReferenceHeldPastTheExitEndsTheFactoryWhenReleased)
+{
+  tarvik::test::CountedHostContext context;
+  IPluginFactory* factory = FactoryWithContext(context);
+  ASSERT_NE(factory, nullptr);
+  LeaveModule();
+  EXPECT_EQ(context.refs, 2u);
+  EXPECT_EQ(factory->countClasses(), 1);
+  EXPECT_EQ(factory->release(), 0u);
+  EXPECT_EQ(context.refs, 1u);
 }
 
 TEST_F(Vst3Factory, ConcurrentFirstCallsShareOneFactory)
@@ -227,7 +296,53 @@ TEST_F(Vst3Factory, ConcurrentFirstCallsShareOneFactory)
   EXPECT_EQ(factories[0]->countClasses(), 1);
   for (int t = kThreads; t > 0; --t)
   {
-    EXPECT_EQ(factories[0]->release(), static_cast<uint32>(t - 1));
+    EXPECT_EQ(factories[0]->release(), static_cast<uint32>(t)) << "the module's reference stays";
+  }
+}
+
+// Hosts may get and release the factory from two threads at once. However the calls interleave, every
+// call hands out the same live factory: one thread's release never ends it under the other's get.
+TEST_F(Vst3Factory, TwoThreadsGettingAndReleasingShareOneLiveFactory)
+{
+  constexpr int kRounds = 100000;
+  std::atomic<int> waiting{2};
+  std::array<IPluginFactory*, 2> first{};
+  std::array<int, 2> others{};
+  std::array<int, 2> wrongClassCounts{};
+  auto loop = [&](std::size_t t)
+  {
+    waiting.fetch_sub(1);
+    while (waiting.load() > 0)
+    {
+    }
+    for (int round = 0; round < kRounds; ++round)
+    {
+      IPluginFactory* factory = GetPluginFactory();
+      if (factory == nullptr)
+      {
+        ++others[t];
+        continue;
+      }
+      if (round == 0)
+      {
+        first[t] = factory;
+      }
+      others[t] += factory != first[t];
+      wrongClassCounts[t] += factory->countClasses() != 1;
+      factory->release();
+    }
+  };
+  std::thread a(loop, 0);
+  std::thread b(loop, 1);
+  a.join();
+  b.join();
+  EXPECT_NE(first[0], nullptr);
+  EXPECT_EQ(first[0], first[1]);
+  EXPECT_EQ(gPluginFactory.load(), first[0]);
+  for (std::size_t t = 0; t < 2; ++t)
+  {
+    EXPECT_EQ(others[t], 0) << "thread " << t << " got another factory or none";
+    EXPECT_EQ(wrongClassCounts[t], 0) << "thread " << t;
   }
 }
 } // namespace

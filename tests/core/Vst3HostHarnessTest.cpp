@@ -72,7 +72,7 @@ protected:
     EXPECT_EQ(handler.ForeignReferences(), 0);
     if (factory)
     {
-      EXPECT_EQ(factory->release(), 0u);
+      EXPECT_EQ(factory->release(), 1u) << "the module holds its factory until its exit";
     }
   }
 

@@ -116,7 +116,7 @@ TEST(Vst3HostRunLoop, TheIdleTimerIsOneTimerOfTheHostsRunLoopFromInitializeToTer
     EXPECT_EQ(loop.ForeignReferences(), 0);
     EXPECT_EQ(host.ForeignReferences(), 0);
   }
-  EXPECT_EQ(factory->release(), 0u);
+  EXPECT_EQ(factory->release(), 1u) << "the module holds its factory until its exit";
 }
 
 TEST(Vst3HostRunLoop, TicksHandTheHostTheAudioThreadsChangesAndRunTheIdleHook)

@@ -7,6 +7,7 @@
 #include "platform/vst3/Vst/IComponent.h"
 #include "platform/vst3/Vst/IEditController.h"
 #include "tests/platform/vst3/ClassRecords.h"
+#include "tests/platform/vst3/CountedHostContext.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,12 @@ template <class I> FUID IidIn(TuidOrder order)
   return FUID::FromWords(native.getLong1(), native.getLong2(), native.getLong3(), native.getLong4(), order);
 }
 
-// A loaded bundle: the shared library inside it, entered as Linux hosts enter it.
+// A loaded bundle: the shared library inside it, entered as Linux hosts enter it unless the test enters it
+// itself.
 class LoadedBundle
 {
 public:
-  explicit LoadedBundle(const std::filesystem::path& bundle)
+  explicit LoadedBundle(const std::filesystem::path& bundle, bool enter = true)
   {
     const std::filesystem::path library =
         bundle / "Contents" / (std::string(kArchitecture) + "-linux") / (bundle.stem().string() + ".so");
@@ -49,8 +51,11 @@ public:
       ADD_FAILURE() << "cannot load " << library << ": " << dlerror();
       return;
     }
-    auto entry = reinterpret_cast<bool (*)(void*)>(Symbol("ModuleEntry"));
-    entered = entry && entry(handle);
+    if (enter)
+    {
+      auto entry = reinterpret_cast<bool (*)(void*)>(Symbol("ModuleEntry"));
+      entered = entry && entry(handle);
+    }
   }
 
   ~LoadedBundle()
@@ -189,8 +194,48 @@ TEST(Vst3ModuleHost, OwnBundlesDescribeAndCreateThePlugin)
     EXPECT_EQ(controller->release(), 1u);
     EXPECT_EQ(component->release(), 0u);
 
-    EXPECT_EQ(factory3->release(), 1u);
-    EXPECT_EQ(factory->release(), 0u);
+    EXPECT_EQ(factory3->release(), 2u);
+    EXPECT_EQ(factory->release(), 1u) << "the module holds its factory until its exit";
+  }
+}
+
+// The hosts' releases never end a bundle's factory while its module is entered; the module's last exit
+// does, through the Linux exit and through its platform's own. The factory's host context shows whether
+// it still lives.
+TEST(Vst3ModuleHost, OwnBundlesEndTheirFactoryAtTheModulesLastExit)
+{
+  for (const OwnBundle& b : kOwnBundles)
+  {
+    for (const std::array<const char*, 2>& exports :
+         {b.platformExports, std::array<const char*, 2>{"ModuleEntry", "ModuleExit"}})
+    {
+      SCOPED_TRACE(std::string(b.flavour) + ", " + exports[1]);
+      LoadedBundle bundle(b.path, false);
+      ASSERT_TRUE(bundle.Loaded());
+      void* entry = bundle.Symbol(exports[0]);
+      auto exit = reinterpret_cast<bool (*)()>(bundle.Symbol(exports[1]));
+      ASSERT_NE(entry, nullptr);
+      ASSERT_NE(exit, nullptr);
+      // Only the Windows entry takes no argument.
+      ASSERT_TRUE(std::string(exports[0]) == "InitDll" ? reinterpret_cast<bool (*)()>(entry)()
+                                                       : reinterpret_cast<bool (*)(void*)>(entry)(nullptr));
+
+      IPluginFactory* factory = bundle.Factory();
+      ASSERT_NE(factory, nullptr);
+      void* factory3Obj = nullptr;
+      ASSERT_EQ(factory->queryInterface(IidIn<IPluginFactory3>(b.order), &factory3Obj), 0);
+      auto* factory3 = static_cast<IPluginFactory3*>(factory3Obj);
+      tarvik::test::CountedHostContext context;
+      ASSERT_EQ(factory3->setHostContext(&context), 0);
+      factory3->release();
+      factory->release();
+      EXPECT_EQ(context.refs, 2u) << "the host's last release ended the factory";
+      EXPECT_EQ(bundle.Factory(), factory) << "later calls hand out the same factory";
+      factory->release();
+
+      EXPECT_TRUE(exit());
+      EXPECT_EQ(context.refs, 1u) << "the module's exit left its factory alive";
+    }
   }
 }
 

@@ -188,16 +188,24 @@ struct Shelf
   double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
 
+// A shelf whose corner lies at or above the Nyquist frequency has no design at the rate: it is a wire.
+DspOldTest::Coefficients ShelfAt(double cornerHz, int rate, double gainDb, double slope)
+{
+  if (cornerHz / rate >= 0.5)
+    return {0.0, 0.0, 1.0, 0.0, 0.0};
+  return DspOldTest::CookbookLowShelf(cornerHz / rate, gainDb, slope);
+}
+
 std::vector<double> RunShelvedMode(int mode, int rate, double offset, double gain, bool analogOff,
                                    std::vector<double> x)
 {
   const double level = Ref::LevelGain(18.0, 0.0);
   const double pole = Ref::Pole(Ref::ComponentCorner(offset), rate);
   Ref::Blocker first(pole), second(pole);
-  Shelf boostLow(DspOldTest::CookbookLowShelf(120.0 / rate, 10.0, 1.4));
-  Shelf boostMid(DspOldTest::CookbookLowShelf(850.0 / rate, 6.0, 0.4));
-  Shelf cutLow(DspOldTest::CookbookLowShelf(120.0 / rate, -10.0, 1.4));
-  Shelf cutMid(DspOldTest::CookbookLowShelf(850.0 / rate, -6.0, 0.4));
+  Shelf boostLow(ShelfAt(120.0, rate, 10.0, 1.4));
+  Shelf boostMid(ShelfAt(850.0, rate, 6.0, 0.4));
+  Shelf cutLow(ShelfAt(120.0, rate, -10.0, 1.4));
+  Shelf cutMid(ShelfAt(850.0, rate, -6.0, 0.4));
   ValveReference valve;
   for (double& v : x)
   {
@@ -266,7 +274,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ShelvedCase{1, 44100, 2.0, 3000.0, 3.0}, ShelvedCase{2, 44100, 0.5, 100.0, 1.0},
                     ShelvedCase{2, 96000, 5.0, 800.0, 1.0}, ShelvedCase{2, 44100, 1.0, 5000.0, 4.0},
                     ShelvedCase{1, 44100, 3.0, 200.0, 1.0, true},
-                    ShelvedCase{2, 48000, 3.0, 200.0, 2.0, true}));
+                    ShelvedCase{2, 48000, 3.0, 200.0, 2.0, true},
+                    // Rates that hold one shelf pair's corner, or none: 850 Hz needs more than 1700 Hz,
+                    // 120 Hz more than 240 Hz.
+                    ShelvedCase{1, 1701, 2.0, 300.0, 1.0}, ShelvedCase{1, 1700, 2.0, 300.0, 1.0},
+                    ShelvedCase{2, 1000, 2.0, 100.0, 1.0}, ShelvedCase{1, 241, 2.0, 50.0, 1.0},
+                    ShelvedCase{2, 240, 2.0, 50.0, 1.0}, ShelvedCase{1, 100, 2.0, 10.0, 2.0}));
+
+// At rates too low for the emphasis shelves the shelved modes once turned to NaN, and the blockers they
+// share with mode 0 carried it there until the next reset. Every mode stays finite, whatever mode ran
+// before it.
+TEST(AnalogStage, EveryModeStaysFiniteAtRatesTooLowForTheShelves)
+{
+  for (const int rate : {1, 7, 239, 240, 1000, 1699, 1700})
+  {
+    for (const int shelvedMode : {1, 2})
+    {
+      SCOPED_TRACE(testing::Message() << rate << " Hz after mode " << shelvedMode);
+      AnalogStage stage(0.0);
+      stage.SetSampleRate(rate);
+      for (const int mode : {shelvedMode, 0, shelvedMode})
+      {
+        stage.mode = mode;
+        std::vector<double> x = Ref::Sine(4000, 3.0, 0.3 * rate, rate);
+        stage.Process(x.data(), int(x.size()));
+        for (std::size_t i = 0; i < x.size(); ++i)
+          ASSERT_TRUE(std::isfinite(x[i])) << "mode " << mode << ", sample " << i;
+        ASSERT_TRUE(std::isfinite(stage.dcBlocker1.y1) && std::isfinite(stage.dcBlocker2.y1)) << mode;
+      }
+    }
+  }
+}
 
 TEST(AnalogStage, ShelvedModesRestAtSilence)
 {

@@ -333,7 +333,8 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 // must give exactly its own Process's samples, split into random blocks. The two sides differ in settings
 // and in signal, so that one lane is often in the rectifier's rounded corner, above it or below the knee
 // while the other is elsewhere; bad samples reach one side at a time; a ratio far beyond the table's drives
-// the gain's exponent below the range of the inline exponential.
+// the gain's exponent below the range of the inline exponential; a threshold whose linear value is
+// infinite takes the level above the range of the inline logarithm.
 TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEveryPath)
 {
   constexpr int kRate = 96000;
@@ -366,6 +367,10 @@ TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEvery
          return c;
        },
        [] { return MakeChannel(kRate, -6.0, 1, 5, 2); }},
+      {"threshold beyond the largest level", [] { return MakeChannel(kRate, 7000.0, 1, 0, 1); },
+       [] { return MakeChannel(kRate, -20.0, 2, 3, 4); }},
+      {"thresholds beyond the largest level on both sides", [] { return MakeChannel(kRate, 1e300, 0, 2, 4); },
+       [] { return MakeChannel(kRate, 6166.0, 2, 1, 0); }},
   };
   using Path = CompressorChannel::StereoPath;
   for (const Sides& sides : cases)

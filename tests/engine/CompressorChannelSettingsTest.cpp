@@ -250,6 +250,77 @@ TEST(CompressorChannelSettings, RatiosWithoutAFiniteCurveAreRefused)
   }
 }
 
+// Below a ratio of 1 / 1.2 the exponent is 0 and the gain 1, as long as the curve stays finite. Inside the
+// knee the curve reaches about width / 2 x |1 - 1 / r| dB at its top: for ratios so small that this
+// overflows, the gain would be infinity times 0, a NaN for good. Around that edge, for the default knee
+// and each table knee, a ratio is refused (the channel compresses as before) or accepted and passes the
+// signal unchanged, mono and stereo alike, and never gives a NaN.
+TEST(CompressorChannelSettings, RatiosAroundTheKneesOverflowAreRefusedOrPassTheSignal)
+{
+  constexpr int kRate = 48000;
+  constexpr double kMax = std::numeric_limits<double>::max();
+  // A slow rise from the knee's middle (threshold 0 dB) to above its top: the level passes every point of
+  // the knee's upper half, where the curve is largest.
+  std::vector<double> rise(kRate);
+  for (int i = 0; i < kRate; ++i)
+    rise[static_cast<std::size_t>(i)] = 0.4 + 1.6 * i / kRate;
+  const struct
+  {
+    int tableRatio; // -1: none chosen yet, the default knee
+    double kneeWidth;
+  } knees[] = {{-1, 6.0}, {0, 8.0}, {1, 1.4}, {2, 1.6}};
+  const double ratios[] = {5.6e-309, 1e-308, 1.5e-308, 2.2e-308, 3e-308, 1e-307, 1e-306, 1e-300, 0.5};
+
+  for (const auto& knee : knees)
+  {
+    CompressorChannel channel;
+    channel.SetSampleRate(kRate);
+    channel.SetThreshold(0.0);
+    if (knee.tableRatio >= 0)
+      channel.SetRatio(knee.tableRatio);
+    channel.SetRelease(0);
+    channel.SetAttack(0);
+    const double ratioBefore = channel.Ratio();
+    std::vector<double> before = rise;
+    CompressorChannel(channel).Process(before.data(), kRate);
+
+    for (const double r : ratios)
+    {
+      SCOPED_TRACE(testing::Message() << "knee " << knee.kneeWidth << " dB, ratio " << r);
+      CompressorChannel mono = channel;
+      mono.SetRatioValue(r);
+      const bool accepted = mono.Ratio() == r;
+      EXPECT_TRUE(accepted || mono.Ratio() == ratioBefore);
+      if (0.5 * knee.kneeWidth / r > kMax)
+      {
+        EXPECT_FALSE(accepted) << "the knee's curve overflows";
+      }
+      if (r >= 1e-306)
+      {
+        EXPECT_TRUE(accepted);
+      }
+
+      std::vector<double> monoOut = rise;
+      mono.Process(monoOut.data(), kRate);
+      EXPECT_EQ(monoOut, accepted ? rise : before);
+
+      for (const auto path : {CompressorChannel::StereoPath::Portable, CompressorChannel::StereoPath::Sse2,
+                              CompressorChannel::StereoPath::Avx2})
+      {
+        if (!CompressorChannel::Supports(path))
+          continue;
+        CompressorChannel left = channel;
+        CompressorChannel right = channel;
+        left.SetRatioValue(r);
+        std::vector<double> leftOut = rise;
+        std::vector<double> rightOut(rise.rbegin(), rise.rend());
+        CompressorChannel::ProcessStereo(path, left, right, leftOut.data(), rightOut.data(), kRate);
+        EXPECT_EQ(leftOut, monoOut) << "path " << static_cast<int>(path);
+      }
+    }
+  }
+}
+
 // Feeding the detector a step shows the followers' one-pole behaviour: rising with the attack pole,
 // falling with the release pole, and under automatic release a blend of the main and slow envelopes.
 TEST(CompressorChannelSettings, DetectorStepResponseFollowsItsPoles)
