@@ -279,7 +279,7 @@ TEST_F(UserPresets, TheReaderRefusesWhatIsNotAPresetOfThisPluginAndChangesNothin
       {"named value that is no number", withDocument(R"({"params":[{"name":"threshold","value":true}]})")},
       {"named value too large for a double", withDocument(R"({"params":[{"name":"threshold","value":1e999}]})")},
       {"length past the end", ChunkFormFile(FrameworkChunk(LittleEndianLength(100000) + "{}"), "Bad")},
-      {"twenty doubles instead of a document", ChunkFormFile(FrameworkChunk(std::string(160, '\x01')), "Bad")},
+      {"twenty doubles outside their ranges", ChunkFormFile(FrameworkChunk(std::string(160, '\x01')), "Bad")},
   };
   // The parameter form with a value that is not a finite number.
   std::string parameterForm = good.substr(0, 8) + "FxCk" + good.substr(12, 44);
@@ -311,6 +311,69 @@ TEST_F(UserPresets, TheReaderRefusesWhatIsNotAPresetOfThisPluginAndChangesNothin
   plugin->LoadUserPreset("good");
   EXPECT_EQ(Values(*plugin), Values(*source));
   EXPECT_EQ(plugin->PresetAt(0)->name, "Good");
+}
+
+// Files of older builds hold the state as the framework's binary layout: one little-endian double per
+// parameter. Such a file loads when every value is a number inside its parameter's range, and is refused
+// whole otherwise.
+TEST_F(UserPresets, BinaryLayoutFilesLoadWhenEveryValueIsInsideItsRange)
+{
+  auto source = MakePlugin();
+  SetEveryParameterAwayFromItsDefault(*source);
+  iplug::IByteChunk layout;
+  source->WriteParamsBinary(layout);
+  // The source's values, and their binary layout, with the value at index replaced.
+  const auto with = [&](std::size_t index, double value)
+  {
+    std::vector<double> values = Values(*source);
+    std::string bytes(reinterpret_cast<const char*>(layout.Data()), static_cast<std::size_t>(layout.Size()));
+    values[index] = value;
+    std::memcpy(bytes.data() + 8 * index, &value, sizeof value);
+    return std::make_pair(values, bytes);
+  };
+  const auto saved = with(kThreshold, Values(*source)[kThreshold]); // every value as the source holds it
+  struct Case
+  {
+    const char* what;
+    std::pair<std::vector<double>, std::string> valuesAndBytes;
+    // The file's chunk around the values' bytes.
+    std::string (*chunk)(const std::string& values);
+    bool loads;
+  };
+  const auto tagged = [](const std::string& values) { return FrameworkChunk(values); };
+  const auto bare = [](const std::string& values) { return values; };
+  const auto tail = [](const std::string& values) { return FrameworkChunk(values + "tail"); };
+  const auto oneShort = [](const std::string& values)
+  { return FrameworkChunk(values.substr(0, values.size() - 8)); };
+  const auto cutShort = [](const std::string& values)
+  { return FrameworkChunk(values.substr(0, values.size() - 1)); };
+  const Case cases[] = {
+      {"behind the framework's tag", saved, tagged, true},
+      {"without the framework's tag", saved, bare, true},
+      {"with bytes after the values", saved, tail, true},
+      {"at the top of a range", with(kThreshold, 0.0), tagged, true},
+      {"at the bottom of a range", with(kInputTrim, -30), tagged, true},
+      {"one value short", saved, oneShort, false},
+      {"a value cut short", saved, cutShort, false},
+      {"not a number", with(kMakeup, std::nan("")), tagged, false},
+      {"infinite", with(kDryWet, INFINITY), tagged, false},
+      {"above its range", with(kThreshold, 0.5), tagged, false},
+      {"below its range", with(kInputTrim, -31), tagged, false},
+  };
+  MakePluginFolder();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const auto& [values, bytes] = c.valuesAndBytes;
+    WriteFile(PluginFolder() / "Old.fxp", ChunkFormFile(c.chunk(bytes), "Old"));
+    auto plugin = MakePlugin();
+    plugin->ScanUserPresets();
+    EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Old"});
+    const std::vector<double> before = Values(*plugin);
+    plugin->LoadUserPreset("Old");
+    EXPECT_EQ(Values(*plugin), c.loads ? values : before);
+    EXPECT_EQ(plugin->PresetAt(0)->name, c.loads ? "Old" : "Empty");
+  }
 }
 
 TEST_F(UserPresets, AChunkFormFileWithoutAStateGivesItsNameAndKeepsTheValues)
