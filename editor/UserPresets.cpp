@@ -1,8 +1,10 @@
 #include "core/TarvikX8VBusCompressor.h"
 #include "editor/PluginDataFolder.h"
+#include "editor/Preferences.h"
 #include "editor/UserPresetName.h"
 #include "platform/os/Files.h"
 
+#include <cstdio>
 #include <string_view>
 
 void TarvikX8VBusCompressor::ScanUserPresets()
@@ -12,9 +14,13 @@ void TarvikX8VBusCompressor::ScanUserPresets()
   if (folder.empty())
     return;
   tarvik::os::EnsureUserFolder(folder);
-  // In the order the system lists the entries; only the names that a load would accept.
+  // What a save or a preferences write left behind when it was cut short.
   std::string name;
-  for (const std::string& entry : tarvik::os::ListFolder(folder))
+  tarvik::os::RemoveStaleTemporaries(
+      folder, [&name](std::string_view target)
+      { return PresetNameOfEntry(target, name) || target == kPreferencesFileName; });
+  // In the order the system lists the files; only the names that a load would accept.
+  for (const std::string& entry : tarvik::os::ListFiles(folder))
   {
     if (PresetNameOfEntry(entry, name))
       userPresetNames.push_back(name);
@@ -30,12 +36,19 @@ void TarvikX8VBusCompressor::LoadUserPreset(std::string_view name)
 
 void TarvikX8VBusCompressor::SaveUserPreset(std::string_view name)
 {
-  const std::string path = UserPresetPath(name);
-  if (path.empty())
+  if (LeavesPluginFolder(name) || PluginDataFolder().empty())
     return;
+  // A name that this build's file system cannot hold fails as a write of that file would: the line on
+  // standard output, and the page gets the list without it.
+  if (const int error = PresetNameFileError(name); error != 0)
+  {
+    std::printf("Error %d \n", error);
+    std::fflush(stdout);
+  }
+  else
   {
     std::lock_guard lock(fileMutex);
-    WritePresetFile(path.c_str());
+    WritePresetFile(UserPresetPath(name).c_str());
   }
   ScanUserPresets();
   SendUserPresetNames();
