@@ -89,14 +89,14 @@ public:
   bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
 
   // Main thread. Lists the user presets in the plug-in's folder (creating the folder when it is missing):
-  // the names of the ".fxp" entries that LoadUserPreset accepts.
+  // the names of the ".fxp" files that LoadUserPreset accepts.
   void ScanUserPresets();
   // Main thread. Applies the user preset file of that name; nothing happens for a refused name or a file
   // that is not a readable preset of this plug-in.
   void LoadUserPreset(std::string_view name);
-  // Main thread. Saves the current state as the user preset file of that name (a refused name does
-  // nothing), then lists the presets again and sends the names to the page, whether or not the file
-  // could be written.
+  // Main thread. Saves the current state as the user preset file of that name (a name that could leave
+  // the folder does nothing), then lists the presets again and sends the names to the page, whether or not
+  // the file could be written.
   void SaveUserPreset(std::string_view name);
   // Main thread. The user preset names of the last scan to the page, as a JSON array of strings.
   void SendUserPresetNames();

@@ -1,8 +1,11 @@
 #include "editor/UserPresetName.h"
 
+#include "core/Flavour.h"
 #include "editor/PluginDataFolder.h"
+#include "platform/os/Files.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 namespace
@@ -71,21 +74,36 @@ bool IsReservedDeviceName(std::string_view name)
 
 } // namespace
 
-bool IsAcceptablePresetName(std::string_view name)
+bool LeavesPluginFolder(std::string_view name)
 {
-  if (name.empty())
-    return true;
-  if (!IsValidUtf8(name) || name.find("..") != std::string_view::npos)
-    return false;
+  return name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos;
+}
+
+int PresetNameFileError(std::string_view name)
+{
+  if (name.size() + kPresetExtension.size() > tarvik::os::kMaxReplaceableNameBytes)
+    return ENAMETOOLONG;
+  if (!IsValidUtf8(name))
+    return EINVAL;
   for (char c : name)
   {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':')
-      return false;
+    if (byte < 0x20 || byte == 0x7F)
+      return EINVAL;
   }
-  if (name.back() == '.' || name.back() == ' ')
-    return false;
-  return !IsReservedDeviceName(name);
+  if (tarvik::kPlatform == tarvik::Platform::kWindows)
+  {
+    // Windows takes ":" for a drive or a stream, drops a trailing dot or space, and opens devices.
+    if (name.find(':') != std::string_view::npos || name.ends_with('.') || name.ends_with(' ') ||
+        IsReservedDeviceName(name))
+      return EINVAL;
+  }
+  return 0;
+}
+
+bool IsAcceptablePresetName(std::string_view name)
+{
+  return !LeavesPluginFolder(name) && PresetNameFileError(name) == 0;
 }
 
 std::string UserPresetPath(std::string_view name)

@@ -2,6 +2,8 @@
 
 #include "platform/iplug/IPlugConstants.h"
 
+#include <cmath>
+
 namespace iplug
 {
 
@@ -77,6 +79,19 @@ int IPluginBase::ReadParamsBinary(const IByteChunk& chunk, int startPos)
     }
   }
   ApplyEveryParam(kSourceRecall);
+  return pos;
+}
+
+int IPluginBase::BinaryParamsEnd(const IByteChunk& chunk, int startPos) const
+{
+  int pos = startPos;
+  for (const auto& param : params)
+  {
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    if (pos < 0 || !std::isfinite(value) || value < param->Min() || value > param->Max())
+      return -1;
+  }
   return pos;
 }
 

@@ -61,6 +61,10 @@ public:
   // recall. Returns the position after the last value, -1 when the chunk ended early, startPos when
   // startPos is negative.
   int ReadParamsBinary(const IByteChunk& chunk, int startPos);
+  // Any thread. The position after the binary layout at startPos when it holds, for every parameter, a
+  // finite value inside the parameter's range; -1 for anything else (a state cut short, another
+  // plug-in's bytes, noise), which would be read as values the plug-in never held.
+  int BinaryParamsEnd(const IByteChunk& chunk, int startPos) const;
 
   // HandleParamChange and OnParamChangeUI for every parameter in index order.
   void ApplyEveryParam(int source);
@@ -78,7 +82,7 @@ public:
   bool WritePresetFile(const char* path);
   // Main thread. Applies a preset file: its state becomes the current preset's (and its program name the
   // preset's name, when it has one), which is then restored. 0, and nothing changes, for anything but a
-  // preset file of this plug-in whose state the plug-in reads as its own.
+  // preset file of this plug-in whose state is the plug-in's own document or a whole binary layout.
   int ReadPresetFile(const char* path);
   // Main thread. ReadPresetFile on the bytes of a file already read; the same answers.
   int ReadPresetBytes(const uint8_t* data, std::size_t size);

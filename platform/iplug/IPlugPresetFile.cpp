@@ -152,9 +152,11 @@ int IPluginBase::ReadPresetBytes(const uint8_t* data, std::size_t size)
   {
     IByteChunk chunk;
     chunk.PutBytes(data, static_cast<int>(size));
-    // A state the plug-in cannot read as its own is refused whole: the binary fallback would take the
-    // damaged text for parameter values.
-    if (content->stateStart >= 0 && !IsStateDocument(chunk, content->stateStart))
+    // A state is taken when it is the plug-in's document or the binary layout of older files with every
+    // value inside its range; anything else is refused whole, as the binary fallback would take damaged
+    // text for parameter values.
+    if (content->stateStart >= 0 && !IsStateDocument(chunk, content->stateStart) &&
+        BinaryParamsEnd(chunk, content->stateStart) < 0)
       return 0;
     ReadState(chunk, content->stateStart);
   }

@@ -65,24 +65,12 @@ bool PlainOfText(const IParam& param, const std::string& text, double& plain)
   return true;
 }
 
-// Whether a state without a readable document is the binary layout that this plug-in writes: one value
-// per parameter, each a number within its parameter's range, then the 4-byte bypass value. Anything
-// else (another plug-in's state, a cut-off document, noise) would be read as values it never held.
+// Whether a state without a readable document is the binary layout that this plug-in writes: a value
+// inside its range for every parameter, then the 4-byte bypass value.
 bool IsBinaryLayout(const IPluginBase& plugin, const IByteChunk& chunk)
 {
-  int pos = 0;
-  for (int i = 0; i < plugin.NParams(); ++i)
-  {
-    const IParam& param = *plugin.ParamAt(i);
-    double value = 0.0;
-    pos = chunk.Get(&value, pos);
-    if (pos < 0 || !std::isfinite(value) || value < param.Min() || value > param.Max())
-    {
-      return false;
-    }
-  }
   int32_t bypass = 0;
-  return chunk.Get(&bypass, pos) >= 0;
+  return chunk.Get(&bypass, plugin.BinaryParamsEnd(chunk, 0)) >= 0;
 }
 
 // The framework's bypass parameter as the host sees it.

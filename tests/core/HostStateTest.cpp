@@ -228,6 +228,17 @@ TEST(HostState, ReadableDocumentsChangeOnlyTheParametersTheyName)
       {"empty params", R"({"params":[]})", {}},
       {"empty object as params", R"({"params":{}})", {}},
       {"whitespace around the value", " \n{\"params\":[]}\t", {}},
+      {"of two params keys the later counts",
+       R"({"params":[{"name":"hiss","value":true}],"params":[{"name":"makeup","value":3}]})", {{kMakeup, 3}}},
+      {"of two equal keys in an element the later counts, in any order",
+       R"({"params":[{"value":4,"name":"makeup"},{"name":1,"value":"no","name":"hiss","value":0}]})",
+       {{kMakeup, 4}, {kHiss, 0}}},
+      {"element-like objects outside params are not elements",
+       R"({"x":[{"name":5}],"params":[{"name":"makeup","value":2,"x":[{"name":"hiss"}]}],"y":{"params":1}})",
+       {{kMakeup, 2}}},
+      {"nested as deep as a state may be",
+       R"({"params":[{"name":"makeup","value":5}],"x":)" + std::string(60, '[') + std::string(60, ']') + "}",
+       {{kMakeup, 5}}},
   };
   for (const ReadCase& c : cases)
   {
@@ -242,6 +253,8 @@ TEST(HostState, ReadableDocumentsChangeOnlyTheParametersTheyName)
     EXPECT_EQ(plugin.ReadState(chunk, 0), chunk.Size() - 5);
     EXPECT_EQ(plugin.Values(), expected);
     EXPECT_TRUE(plugin.AppliedEveryParamOnRecall());
+    // The preset file and host checks take what the reader reads.
+    EXPECT_TRUE(plugin.IsStateDocument(chunk, 0));
   }
 }
 
@@ -282,6 +295,13 @@ TEST(HostState, UnreadableChunksFallBackToTheBinaryLayout)
       {"a start past the end", Framed(R"({"params":[]})"), 100},
       {"a start near the int range", Framed(R"({"params":[]})"), INT_MAX - 2},
       {"a negative start", Framed(R"({"params":[]})"), -7},
+      {"the later of two params keys of the wrong shape",
+       Framed(R"({"params":[{"name":"makeup","value":1}],"params":[{"name":"hiss"}]})") + twenty, 0},
+      {"a name that is an object", Framed(R"({"params":[{"name":{"a":"hiss"},"value":1}]})"), 0},
+      {"nested deeper than any state",
+       Framed(R"({"params":[],"x":)" + std::string(100, '[') + std::string(100, ']') + "}") + twenty, 0},
+      {"longer than any state", Framed(R"({"params":[],"x":")" + std::string(300 * 1024, 'x') + "\"}") + twenty, 0},
+      {"a bomb of brackets", Framed(std::string(16 << 20, '[')), 0},
   };
   for (const FallbackCase& c : cases)
   {
@@ -289,6 +309,7 @@ TEST(HostState, UnreadableChunksFallBackToTheBinaryLayout)
     const IByteChunk chunk = Chunk(c.bytes);
     RecordingPlugin plugin, reference;
     plugin.ClearRecords();
+    EXPECT_FALSE(plugin.IsStateDocument(chunk, c.startPos));
     EXPECT_EQ(plugin.ReadState(chunk, c.startPos), reference.ReadParamsBinary(chunk, c.startPos));
     EXPECT_EQ(plugin.Values(), reference.Values());
     EXPECT_TRUE(plugin.AppliedEveryParamOnRecall());

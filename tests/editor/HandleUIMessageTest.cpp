@@ -1,6 +1,7 @@
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
 #include "editor/MessageTags.h"
+#include "platform/os/Files.h"
 #include "tests/editor/RecordingWebView.h"
 #include "tests/editor/TaggedScript.h"
 #include "tests/editor/UserDataFixture.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -239,6 +241,48 @@ TEST_F(TaggedMessages, ASaveSendsThePresetNamesOfAFreshScanEvenWhenTheWriteFails
 
   Send(*plugin, kMsgTagSaveUserPreset, "../Escaped");
   EXPECT_TRUE(page.Take().empty());
+}
+
+// A name the file system of this build cannot hold fails as a write would: the line on standard output,
+// no file, and the page gets the fresh list. "Mix: loud" is such a name on Windows only.
+TEST_F(TaggedMessages, ANameThisBuildCannotSaveIsAFailedSave)
+{
+  constexpr bool kWindows = tarvik::kPlatform == tarvik::Platform::kWindows;
+  auto plugin = MakePlugin();
+  MakePluginFolder();
+  WriteFile(PluginFolder() / "Listed.fxp", "x");
+  OpenPage page(*plugin);
+  struct Case
+  {
+    std::string name;
+    int error; // 0: saved
+  };
+  const Case cases[] = {
+      {"Mix: loud", kWindows ? EINVAL : 0},
+      {"CON", kWindows ? EINVAL : 0},
+      {std::string(tarvik::os::kMaxReplaceableNameBytes - 4, 'n'), 0},
+      {std::string(tarvik::os::kMaxReplaceableNameBytes - 3, 'n'), ENAMETOOLONG},
+      {"bell\a", EINVAL},
+  };
+  std::vector<std::string> listed = {"Listed"};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    Send(*plugin, kMsgTagSaveUserPreset, c.name);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              c.error ? "Error " + std::to_string(c.error) + " \n" : "");
+    EXPECT_EQ(std::filesystem::exists(PluginFolder() / (c.name + ".fxp")), c.error == 0);
+    if (c.error == 0)
+      listed.push_back(c.name);
+    std::sort(listed.begin(), listed.end());
+    const std::vector<std::string> scripts = page.Take();
+    ASSERT_EQ(scripts.size(), 1u);
+    const std::optional<TaggedScript> names = ParseTaggedScript(scripts[0]);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->tag, kMsgTagUserPresets);
+    EXPECT_EQ(SortedNames(names->payload), listed);
+  }
 }
 
 // Every restore that changes the values tells the page all of them, once, in index order; a request that

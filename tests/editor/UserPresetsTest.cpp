@@ -2,14 +2,17 @@
 #include "core/TarvikX8VBusCompressor.h"
 #include "editor/UserPresetName.h"
 #include "platform/iplug/IPlugPresetFile.h"
+#include "platform/os/Files.h"
 #include "tests/editor/UserDataFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -136,20 +139,60 @@ TEST_F(UserPresets, AProgramNameOtherThanTheSlotsRenamesTheSlot)
 
 TEST_F(UserPresets, NameRules)
 {
+  constexpr bool kWindows = tarvik::kPlatform == tarvik::Platform::kWindows;
+  const std::string longest(tarvik::os::kMaxReplaceableNameBytes - 4, 'n');
+  // Two-byte characters up to the limit, and one byte more than it holds.
+  const std::string longestUmlauts = [&]
+  {
+    std::string name;
+    while (name.size() + 2 <= longest.size())
+      name += "\xc3\xbc";
+    return name;
+  }();
   struct Case
   {
-    const char* name;
+    std::string name;
     bool accepted;
   };
   const Case cases[] = {
-      {"", true},          {"Mine", true},       {"Warm bus 2", true},  {"a.b", true},
-      {"Über", true},      {".hidden", true},    {"con2", true},        {"COM10", true},
-      {"a/b", false},      {"a\\b", false},      {"..", false},         {"a..b", false},
-      {"../up", false},    {"C:x", false},       {"a:", false},         {"trailing.", false},
-      {"trailing ", false}, {".", false},        {"CON", false},        {"con", false},
-      {"Nul.txt", false},  {"AUX ", false},      {"com1", false},       {"LPT9.x", false},
-      {"COM0", false},     {"tab\there", false}, {"\x7f", false},       {"\xff", false},
-      {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xe2\x82", false},
+      // Every build.
+      {"", true},
+      {"Mine", true},
+      {"Warm bus 2", true},
+      {"a.b", true},
+      {"Über", true},
+      {".hidden", true},
+      {"con2", true},
+      {"COM10", true},
+      {longest, true},
+      {longestUmlauts, true},
+      {longest + "n", false},
+      {longestUmlauts + "\xc3\xbc", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"..", false},
+      {"a..b", false},
+      {"../up", false},
+      {"tab\there", false},
+      {"\x7f", false},
+      {"\xff", false},
+      {"\xc0\xaf", false},
+      {"\xed\xa0\x80", false},
+      {"\xe2\x82", false},
+      // Windows only: drives and streams, names it trims, devices.
+      {"Mix: loud", !kWindows},
+      {"C:x", !kWindows},
+      {"a:", !kWindows},
+      {"trailing.", !kWindows},
+      {"trailing ", !kWindows},
+      {".", !kWindows},
+      {"CON", !kWindows},
+      {"con", !kWindows},
+      {"Nul.txt", !kWindows},
+      {"AUX ", !kWindows},
+      {"com1", !kWindows},
+      {"LPT9.x", !kWindows},
+      {"COM0", !kWindows},
   };
   for (const Case& c : cases)
   {
@@ -159,8 +202,40 @@ TEST_F(UserPresets, NameRules)
   EXPECT_EQ(UserPresetPath(""), (PluginFolder() / ".fxp").string());
 }
 
+// Every name the rule accepts saves, is listed and loads; every other one is neither written nor listed.
+TEST_F(UserPresets, TheNameRuleAndTheSaveAgree)
+{
+  const std::string longest(tarvik::os::kMaxReplaceableNameBytes - 4, 'n');
+  for (const std::string& name : {std::string("Mix: loud"), std::string("trailing."), std::string("CON"),
+                                  longest, longest + "n", std::string("tab\there")})
+  {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(PluginFolder());
+    auto saver = MakePlugin();
+    SetEveryParameterAwayFromItsDefault(*saver);
+    testing::internal::CaptureStdout();
+    saver->SaveUserPreset(name);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (!IsAcceptablePresetName(name))
+    {
+      EXPECT_EQ(FolderNames(), std::vector<std::string>{});
+      EXPECT_TRUE(saver->UserPresetNames().empty());
+      const int error = name.size() > longest.size() ? ENAMETOOLONG : EINVAL;
+      EXPECT_EQ(printed, "Error " + std::to_string(error) + " \n");
+      continue;
+    }
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{name + ".fxp"});
+    EXPECT_EQ(saver->UserPresetNames(), std::vector<std::string>{name});
+    auto loader = MakePlugin();
+    loader->LoadUserPreset(name);
+    EXPECT_EQ(Values(*loader), Values(*saver));
+  }
+}
+
 TEST_F(UserPresets, TheScanListsOnlyEntriesTheLoadAccepts)
 {
+  constexpr bool kWindows = tarvik::kPlatform == tarvik::Platform::kWindows;
   MakePluginFolder();
   struct Entry
   {
@@ -173,11 +248,12 @@ TEST_F(UserPresets, TheScanListsOnlyEntriesTheLoadAccepts)
       {"twice.fxp.fxp", "twice.fxp"},
       {"upper.FXP", nullptr},
       {"no extension", nullptr},
-      {"CON.fxp", nullptr},
-      {"trailing .fxp", nullptr},
+      {"CON.fxp", kWindows ? nullptr : "CON"},
+      {"trailing .fxp", kWindows ? nullptr : "trailing "},
+      {"colon:.fxp", kWindows ? nullptr : "colon:"},
       {"a..b.fxp", nullptr},
-      {"colon:.fxp", nullptr},
       {"back\\slash.fxp", nullptr},
+      {"control\x01.fxp", nullptr},
       {"bad\xff.fxp", nullptr},
       {"preferences.json", nullptr},
   };
@@ -188,8 +264,14 @@ TEST_F(UserPresets, TheScanListsOnlyEntriesTheLoadAccepts)
     if (e.listedAs)
       expected.insert(e.listedAs);
   }
-  std::filesystem::create_directory(PluginFolder() / "folder.fxp"); // listed: the scan does not look at kinds
-  expected.insert("folder");
+  // Only files are presets; a link counts as what it leads to.
+  std::filesystem::create_directory(PluginFolder() / "folder.fxp");
+  std::filesystem::create_directory_symlink(PluginFolder() / "folder.fxp",
+                                            PluginFolder() / "link to folder.fxp");
+  std::filesystem::create_symlink(PluginFolder() / "Mine.fxp", PluginFolder() / "link to file.fxp");
+  std::filesystem::create_symlink(PluginFolder() / "gone", PluginFolder() / "dangling.fxp");
+  ASSERT_EQ(::mkfifo((PluginFolder() / "pipe.fxp").c_str(), 0600), 0);
+  expected.insert("link to file");
 
   auto plugin = MakePlugin();
   plugin->ScanUserPresets();
@@ -216,11 +298,11 @@ TEST_F(UserPresets, AMissingFolderIsCreatedByTheScanForTheUserAlone)
   EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
-TEST_F(UserPresets, ARefusedNameReadsAndWritesNothing)
+TEST_F(UserPresets, ANameThatCouldLeaveTheFolderReadsAndWritesNothing)
 {
   auto plugin = MakePlugin();
   plugin->SaveUserPreset("../escaped");
-  plugin->SaveUserPreset("CON");
+  plugin->SaveUserPreset("..\\escaped");
   EXPECT_FALSE(std::filesystem::exists(userFolder / "escaped.fxp"));
   EXPECT_TRUE(FolderNames().empty());
 
@@ -248,6 +330,49 @@ TEST_F(UserPresets, AFailedWriteKeepsTheOldFileAndSaysSo)
   EXPECT_EQ(ReadFile(PluginFolder() / "Mine.fxp"), old);
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"Mine.fxp"});
   EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Mine"}); // listed again all the same
+}
+
+TEST_F(UserPresets, AReSaveKeepsWhoMayReadTheFile)
+{
+  auto plugin = MakePlugin();
+  plugin->SaveUserPreset("Shared");
+  const std::filesystem::path file = PluginFolder() / "Shared.fxp";
+  struct stat status{};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u); // a new preset is the user's alone
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  iplug::SetParamValue(*plugin->ParamAt(kThreshold), -20);
+  plugin->SaveUserPreset("Shared");
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  auto loader = MakePlugin();
+  loader->LoadUserPreset("Shared");
+  EXPECT_EQ(iplug::ParamValue(*loader->ParamAt(kThreshold)), -20);
+}
+
+// A save or preferences write that was killed leaves its hidden temporary file; the next scan (which every
+// save ends with) removes it once nobody has touched it for a minute.
+TEST_F(UserPresets, TheScanRemovesTheTemporaryFilesOfSavesCutShort)
+{
+  MakePluginFolder();
+  const auto age = [&](const char* name, int seconds)
+  {
+    const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (PluginFolder() / name).c_str(), times, 0), 0);
+  };
+  for (const char* name : {".Mine.fxp.a1B2c3", ".preferences.json.Zz9Yy8", ".Fresh.fxp.q1w2e3",
+                           ".notes.txt.a1B2c3", ".hidden", "Mine.fxp"})
+    WriteFile(PluginFolder() / name, "x");
+  age(".Mine.fxp.a1B2c3", 3600);
+  age(".preferences.json.Zz9Yy8", 120);
+  age(".Fresh.fxp.q1w2e3", 5);
+  age(".notes.txt.a1B2c3", 3600); // not a file of ours
+  age(".hidden", 3600);
+
+  auto plugin = MakePlugin();
+  plugin->SaveUserPreset("Other");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{".Fresh.fxp.q1w2e3", ".hidden", ".notes.txt.a1B2c3",
+                                                     "Mine.fxp", "Other.fxp"}));
 }
 
 TEST_F(UserPresets, TheReaderRefusesWhatIsNotAPresetOfThisPluginAndChangesNothing)
@@ -279,7 +404,7 @@ TEST_F(UserPresets, TheReaderRefusesWhatIsNotAPresetOfThisPluginAndChangesNothin
       {"named value that is no number", withDocument(R"({"params":[{"name":"threshold","value":true}]})")},
       {"named value too large for a double", withDocument(R"({"params":[{"name":"threshold","value":1e999}]})")},
       {"length past the end", ChunkFormFile(FrameworkChunk(LittleEndianLength(100000) + "{}"), "Bad")},
-      {"twenty doubles instead of a document", ChunkFormFile(FrameworkChunk(std::string(160, '\x01')), "Bad")},
+      {"twenty doubles outside their ranges", ChunkFormFile(FrameworkChunk(std::string(160, '\x01')), "Bad")},
   };
   // The parameter form with a value that is not a finite number.
   std::string parameterForm = good.substr(0, 8) + "FxCk" + good.substr(12, 44);
@@ -311,6 +436,69 @@ TEST_F(UserPresets, TheReaderRefusesWhatIsNotAPresetOfThisPluginAndChangesNothin
   plugin->LoadUserPreset("good");
   EXPECT_EQ(Values(*plugin), Values(*source));
   EXPECT_EQ(plugin->PresetAt(0)->name, "Good");
+}
+
+// Files of older builds hold the state as the framework's binary layout: one little-endian double per
+// parameter. Such a file loads when every value is a number inside its parameter's range, and is refused
+// whole otherwise.
+TEST_F(UserPresets, BinaryLayoutFilesLoadWhenEveryValueIsInsideItsRange)
+{
+  auto source = MakePlugin();
+  SetEveryParameterAwayFromItsDefault(*source);
+  iplug::IByteChunk layout;
+  source->WriteParamsBinary(layout);
+  // The source's values, and their binary layout, with the value at index replaced.
+  const auto with = [&](std::size_t index, double value)
+  {
+    std::vector<double> values = Values(*source);
+    std::string bytes(reinterpret_cast<const char*>(layout.Data()), static_cast<std::size_t>(layout.Size()));
+    values[index] = value;
+    std::memcpy(bytes.data() + 8 * index, &value, sizeof value);
+    return std::make_pair(values, bytes);
+  };
+  const auto saved = with(kThreshold, Values(*source)[kThreshold]); // every value as the source holds it
+  struct Case
+  {
+    const char* what;
+    std::pair<std::vector<double>, std::string> valuesAndBytes;
+    // The file's chunk around the values' bytes.
+    std::string (*chunk)(const std::string& values);
+    bool loads;
+  };
+  const auto tagged = [](const std::string& values) { return FrameworkChunk(values); };
+  const auto bare = [](const std::string& values) { return values; };
+  const auto tail = [](const std::string& values) { return FrameworkChunk(values + "tail"); };
+  const auto oneShort = [](const std::string& values)
+  { return FrameworkChunk(values.substr(0, values.size() - 8)); };
+  const auto cutShort = [](const std::string& values)
+  { return FrameworkChunk(values.substr(0, values.size() - 1)); };
+  const Case cases[] = {
+      {"behind the framework's tag", saved, tagged, true},
+      {"without the framework's tag", saved, bare, true},
+      {"with bytes after the values", saved, tail, true},
+      {"at the top of a range", with(kThreshold, 0.0), tagged, true},
+      {"at the bottom of a range", with(kInputTrim, -30), tagged, true},
+      {"one value short", saved, oneShort, false},
+      {"a value cut short", saved, cutShort, false},
+      {"not a number", with(kMakeup, std::nan("")), tagged, false},
+      {"infinite", with(kDryWet, INFINITY), tagged, false},
+      {"above its range", with(kThreshold, 0.5), tagged, false},
+      {"below its range", with(kInputTrim, -31), tagged, false},
+  };
+  MakePluginFolder();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const auto& [values, bytes] = c.valuesAndBytes;
+    WriteFile(PluginFolder() / "Old.fxp", ChunkFormFile(c.chunk(bytes), "Old"));
+    auto plugin = MakePlugin();
+    plugin->ScanUserPresets();
+    EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Old"});
+    const std::vector<double> before = Values(*plugin);
+    plugin->LoadUserPreset("Old");
+    EXPECT_EQ(Values(*plugin), c.loads ? values : before);
+    EXPECT_EQ(plugin->PresetAt(0)->name, c.loads ? "Old" : "Empty");
+  }
 }
 
 TEST_F(UserPresets, AChunkFormFileWithoutAStateGivesItsNameAndKeepsTheValues)

@@ -7,11 +7,13 @@
 // is inside its range and on its step grid, the editor size is inside the configured limits, and the
 // host and the page have heard only of parameters that exist, with normalized values and sizes in range:
 // the page only "SPVFD" with a value in [0, 1] and "SAMFD" with a tag of the plug-in's and well-formed
-// base64 of the size announced.
+// base64 of the size announced. A save in plain text under a name the name rule accepts leaves the file
+// of that name; the inputs are long enough to reach the names' length limit.
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
 #include "editor/MessageTags.h"
 #include "editor/PageMessageDispatch.h"
+#include "editor/UserPresetName.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugText.h"
 #include "tests/editor/RecordingWebView.h"
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -106,14 +109,22 @@ void CheckScript(std::string_view script)
           "a character outside base64");
 }
 
-// The page's "SAMFUI" message for a tagged message given in plain text, or the message unchanged.
-std::string PageMessage(std::string_view message)
+// The tag of a tagged message given in plain text; 0 for any other message.
+int PlainTag(std::string_view message)
 {
   static constexpr int kTags[] = {kMsgTagFactoryPreset, kMsgTagLoadUserPreset, kMsgTagSaveUserPreset,
                                   kMsgTagPreferences,   kMsgTagResize,         kMsgTagUserPresets};
   if (message.size() < 2 || message[0] != '\x01')
+    return 0;
+  return kTags[static_cast<unsigned char>(message[1]) % std::size(kTags)];
+}
+
+// The page's "SAMFUI" message for a tagged message given in plain text, or the message unchanged.
+std::string PageMessage(std::string_view message)
+{
+  const int tag = PlainTag(message);
+  if (tag == 0)
     return std::string(message);
-  const int tag = kTags[static_cast<unsigned char>(message[1]) % std::size(kTags)];
   std::string text = R"({"msg":"SAMFUI","msgTag":)" + std::to_string(tag) + R"(,"ctrlTag":-1,"data":")";
   iplug::AppendBase64(text, message.data() + 2, message.size() - 2);
   return text + "\"}";
@@ -147,8 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
   for (std::size_t n = 0; n < kMaxMessages && (n == 0 || !input.empty()); ++n)
   {
     const std::size_t end = input.find('\0');
-    tarvik::DispatchPageMessage(*plugin, PageMessage(input.substr(0, end)));
+    const std::string_view message = input.substr(0, end);
+    tarvik::DispatchPageMessage(*plugin, PageMessage(message));
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    if (PlainTag(message) == kMsgTagSaveUserPreset && IsAcceptablePresetName(message.substr(2)))
+    {
+      const std::string fileName = std::string(message.substr(2)) + ".fxp";
+      Require(std::filesystem::is_regular_file(tarvik::fuzz::ScratchPluginFolder() / fileName),
+              "a name the rule accepts was not saved");
+    }
 
     for (int i = 0; i < plugin->NParams(); ++i)
       Require(tarvik::fuzz::InsideRangeAndGrid(*plugin->ParamAt(i)), "value outside its range or step grid");

@@ -27,7 +27,10 @@ TEST(EmbeddedPage, DecodesToTheWholeDocument)
   const std::string page = tarvik::test::DecodeBase64Reference(text);
   const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
   EXPECT_EQ(page.size(), text.size() / 4 * 3 - padding);
-  EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"", 0), 0u);
+  EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" "
+                       "\"http://www.w3.org/TR/REC-html40/loose.dtd\">",
+                       0),
+            0u);
   EXPECT_NE(page.find("</html>"), std::string::npos);
   EXPECT_EQ(page.find('\0'), std::string::npos);
 }

@@ -115,7 +115,7 @@ describe('parameter list and values', () => {
 });
 
 describe('while the user drags', () => {
-  test('a host value for the dragged control is ignored; the drag is one gesture for the host', async () => {
+  test('a host value for the dragged control is ignored; the drag reaches the host as value messages alone', async () => {
     const f = await openPage(browser, { clock: true });
     await f.plugin(paramListScript());
     await f.plugin('SPVFD(0, 0.500000)');
@@ -132,11 +132,7 @@ describe('while the user drags', () => {
     const value = await f.page.evaluate(() => GetControlByParamId(0)[0].getValue());
     const height = await f.page.evaluate(() => GetControlByParamId(0)[0]._height);
     assert.ok(Math.abs(value - (0.5 + (30 / height) * 0.25)) < 1e-9);
-    assert.deepEqual(await f.sent(), [
-      { msg: 'BPCFUI', paramIdx: 0 },
-      { msg: 'SPVFUI', paramIdx: 0, value },
-      { msg: 'EPCFUI', paramIdx: 0 },
-    ]);
+    assert.deepEqual(await f.sent(), [{ msg: 'SPVFUI', paramIdx: 0, value }]);
     await f.plugin('SPVFD(0, 0.100000)');
     assert.equal(await f.page.evaluate(() => GetControlByParamId(0)[0].getValue()), 0.1, 'applied once released');
     await f.close();
@@ -177,6 +173,14 @@ describe('messages the page sends', () => {
       { msg: 'SPVFUI', paramIdx: 8, value: 0.5 },
       { msg: 'SPVFUI', paramIdx: 3, value: 1 },
     ]);
+  });
+
+  test('the page has no sender of a gesture\'s begin, and nothing calls the sender of its end', async () => {
+    const senders = await f.page.evaluate(() => ({ begin: typeof BPCFUI, end: typeof EPCFUI }));
+    assert.deepEqual(senders, { begin: 'undefined', end: 'function' });
+    await f.clearSent();
+    await f.page.evaluate(() => EPCFUI(4));
+    assert.deepEqual(await f.sent(), [{ msg: 'EPCFUI', paramIdx: 4 }]);
   });
 
   test('a right click on a control asks for its menu at document coordinates; elsewhere nothing', async () => {

@@ -76,8 +76,9 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       assert.deepEqual(host.requests, ['https://editor.invalid/']);
     });
 
-    test('a knob moved on the page changes the parameter, and the host hears every step', async () => {
+    test('a knob moved on the page changes the parameter, and the host hears every step as a single edit', async () => {
       const from = host.events.length;
+      const postedFrom = host.forwarded.length;
       const before = (await host.param(4)).normalized;
       await dragUp(host.page, '#makeup', 30);
       await host.settled();
@@ -87,6 +88,12 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       const told = host.edits(from).filter((e) => e.param === 4);
       assert.ok(told.length > 0, 'the host heard nothing');
       close(told.at(-1).value, after.normalized, 'last value the host heard');
+      // The page posts the values and nothing else; the host hears of no gesture around them.
+      const posted = host.forwarded.slice(postedFrom).map((m) => JSON.parse(m.body));
+      assert.ok(posted.length > 0, 'the page posted nothing');
+      for (const message of posted) assert.deepEqual(Object.keys(message).sort(), ['msg', 'paramIdx', 'value'], JSON.stringify(message));
+      assert.deepEqual([...new Set(posted.map((m) => `${m.msg} ${m.paramIdx}`))], ['SPVFUI 4']);
+      assert.deepEqual(host.events.slice(from).filter((e) => e.ev === 'begin' || e.ev === 'end'), []);
       // The page's own change is not echoed back to it.
       assert.ok(!host.scripts(from).some((s) => s.startsWith('SPVFD(4,')), host.scripts(from).join('\n'));
     });

@@ -28,7 +28,7 @@ async function renderedFont(page, selector) {
 describe('the embedded document', () => {
   test('refers to nothing outside itself and carries no source maps', () => {
     const html = embeddedPageHtml();
-    assert.match(html, /^<!DOCTYPE HTML PUBLIC "-\/\/W3C\/\/DTD HTML 4\.0 Transitional\/\/EN" "http:\/\/www\.w3\.org\/TR\/html4\/loose\.dtd">/);
+    assert.ok(html.startsWith('<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0 Transitional//EN" "http://www.w3.org/TR/REC-html40/loose.dtd">'), html.slice(0, 120));
     const outside = [...html.matchAll(/\s(?:src|href)\s*=\s*["']?([^"'\s>]*)/gi)].map((m) => m[1]).filter((r) => !/^(data:|#)/.test(r));
     assert.deepEqual(outside, []);
     const cssUrls = [...html.matchAll(/url\(\s*['"]?([^'")]*)/gi)].map((m) => m[1]).filter((r) => !/^(data:|#)/.test(r));

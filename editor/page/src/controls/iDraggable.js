@@ -9,7 +9,6 @@ function releaseDraggable(control) {
   control.setCaptured(false);
   control.getDomElement().classList.remove('captured-control');
   control.getDomElement().blur();
-  control._endGesture();
 }
 
 function registeredDraggables() {
@@ -70,7 +69,6 @@ class iDraggable extends iControl {
     this._baseGearing = this._horizontal ? 2 : 4;
     this._startX = -1;
     this._startY = -1;
-    this._gestureOpen = false;
 
     new MutationObserver(() => this._readLayout()).observe(this._domElement, {
       attributes: true,
@@ -123,7 +121,6 @@ class iDraggable extends iControl {
         if (c && c !== this && c.isCaptured()) {
           c.setCaptured(false);
           c.getDomElement().classList.remove('captured-control');
-          if (c._endGesture) c._endGesture();
         }
       }
     }
@@ -134,26 +131,6 @@ class iDraggable extends iControl {
     this._startY = p.y;
     this.setCaptured(true);
     this._domElement.classList.add('captured-control');
-    // Only a press that can drag (primary button or touch) begins a gesture; a right click does not.
-    if (p.y !== -1) this._beginGesture();
-  }
-
-  // A drag is one gesture for the host: it begins at the press and ends once the last value is out.
-  _beginGesture() {
-    if (this._paramIdx < 0 || this._gestureOpen || !this._informHostOfParamChange) return;
-    this._gestureOpen = true;
-    if (typeof BPCFUI === 'function') BPCFUI(this._paramIdx);
-  }
-
-  _endGesture() {
-    if (!this._gestureOpen) return;
-    if (this._pendingValue !== null) {
-      const pending = this._pendingValue;
-      this._pendingValue = null;
-      this._flushChange(pending);
-    }
-    this._gestureOpen = false;
-    if (typeof EPCFUI === 'function') EPCFUI(this._paramIdx);
   }
 
   _move(e) {
@@ -178,7 +155,7 @@ class iDraggable extends iControl {
     if (!this._captured) return;
     this.setCaptured(false);
     this._domElement.classList.remove('captured-control');
-    // The last drag value goes out now, before anything the blur applies and before the gesture ends.
+    // The last drag value goes out now, before the value that the blur applies.
     if (this._pendingValue !== null) {
       const pending = this._pendingValue;
       this._pendingValue = null;
@@ -186,6 +163,5 @@ class iDraggable extends iControl {
     }
     blurFocusedElement();
     this._domElement.blur();
-    this._endGesture();
   }
 }

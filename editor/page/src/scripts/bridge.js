@@ -143,11 +143,7 @@ function SSMFUI(data = 0) {
   sendToPlugin({ msg: 'SSMFUI', data: data });
 }
 
-// The user begins and ends changing a parameter (a drag), so that the host records it as one gesture.
-function BPCFUI(paramIdx) {
-  sendToPlugin({ msg: 'BPCFUI', paramIdx: paramIdx });
-}
-
+// Nothing on the page calls it: a drag reaches the host as single edits.
 function EPCFUI(paramIdx) {
   sendToPlugin({ msg: 'EPCFUI', paramIdx: paramIdx });
 }
