@@ -190,6 +190,26 @@ protected:
   std::array<double, N> y{};
 };
 
+// The stereo entry of both kinds of stage: with the SSE2 lanes on a processor with AVX2 the two channels
+// share four-lane vectors (Stage::ProcessPairFourLanes), otherwise each runs in its own two lanes
+// (Stage::ProcessPairTwoLanes). audio thread
+template <typename Stage, typename Lanes>
+void ProcessHalfbandPair(Stage& first, double* firstOutput, const double* firstInput, Stage& second,
+                         double* secondOutput, const double* secondInput, int count) noexcept
+{
+#ifdef TARVIK_HALFBAND_AVX2
+  if constexpr (std::is_same_v<Lanes, Sse2Lanes>)
+  {
+    if (kProcessorFeatures.avx2)
+    {
+      Stage::ProcessPairFourLanes(first, firstOutput, firstInput, second, secondOutput, secondInput, count);
+      return;
+    }
+  }
+#endif
+  Stage::ProcessPairTwoLanes(first, firstOutput, firstInput, second, secondOutput, secondInput, count);
+}
+
 // Interpolator: every input sample yields two output samples, chain 0's result first in time. Input is
 // guarded as kHalfbandLargestInput says.
 template <int N, typename Lanes = DefaultLanes> class HalfbandUpsampler : public HalfbandStageState<N>
@@ -210,24 +230,14 @@ public:
 
   // Two channels' stages over the same count in one loop: each section's recursion is a chain of
   // dependent operations, and two independent channels keep the processor busy while one waits. Each
-  // channel's samples are exactly those of its own Process. The four buffers must not overlap. With the
-  // SSE2 lanes on a processor with AVX2 the two channels share four-lane vectors (ProcessPairFourLanes);
-  // otherwise each runs in its own two lanes (ProcessPairTwoLanes). audio thread
+  // channel's samples are exactly those of its own Process. The four buffers must not overlap. See
+  // ProcessHalfbandPair for the lanes it takes. audio thread
   static void ProcessPair(HalfbandUpsampler& first, double* firstOutput, const double* firstInput,
                           HalfbandUpsampler& second, double* secondOutput, const double* secondInput,
                           int count) noexcept
   {
-#ifdef TARVIK_HALFBAND_AVX2
-    if constexpr (std::is_same_v<Lanes, Sse2Lanes>)
-    {
-      if (kProcessorFeatures.avx2)
-      {
-        ProcessPairFourLanes(first, firstOutput, firstInput, second, secondOutput, secondInput, count);
-        return;
-      }
-    }
-#endif
-    ProcessPairTwoLanes(first, firstOutput, firstInput, second, secondOutput, secondInput, count);
+    ProcessHalfbandPair<HalfbandUpsampler, Lanes>(first, firstOutput, firstInput, second, secondOutput,
+                                                  secondInput, count);
   }
 
   // ProcessPair with each channel in the two lanes of Lanes. audio thread
@@ -296,17 +306,8 @@ public:
                           HalfbandDownsampler& second, double* secondOutput, const double* secondInput,
                           int count) noexcept
   {
-#ifdef TARVIK_HALFBAND_AVX2
-    if constexpr (std::is_same_v<Lanes, Sse2Lanes>)
-    {
-      if (kProcessorFeatures.avx2)
-      {
-        ProcessPairFourLanes(first, firstOutput, firstInput, second, secondOutput, secondInput, count);
-        return;
-      }
-    }
-#endif
-    ProcessPairTwoLanes(first, firstOutput, firstInput, second, secondOutput, secondInput, count);
+    ProcessHalfbandPair<HalfbandDownsampler, Lanes>(first, firstOutput, firstInput, second, secondOutput,
+                                                    secondInput, count);
   }
 
   // ProcessPair with each channel in the two lanes of Lanes. audio thread

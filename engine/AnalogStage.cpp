@@ -336,6 +336,20 @@ struct DcBlockerPair
   __m128d a0, a1, b, x1, y1;
 };
 
+// Both stages' hiss generator words, the left stage's in lane 0 and the right one's in lane 1, and back.
+__m128i NoiseWords(uint32_t left, uint32_t right) noexcept
+{
+  return _mm_setr_epi32(static_cast<int>(left), static_cast<int>(right), 0, 0);
+}
+
+void SaveNoise(__m128i s1, __m128i s2, AnalogStage& left, AnalogStage& right) noexcept
+{
+  left.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(s1));
+  right.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s1, 1)));
+  left.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(s2));
+  right.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s2, 1)));
+}
+
 // AnalogStage::Curve on both lanes. max and min return their second operand when the other is NaN, so a NaN
 // passes through the clamp as it does through std::clamp.
 __m128d CurvePair(__m128d x) noexcept
@@ -491,10 +505,8 @@ template <bool kOff, bool kHiss>
   const __m128 scale = _mm_setr_ps(left.noiseScale, right.noiseScale, left.noiseScale, right.noiseScale);
   DcBlockerFrames first(left.dcBlocker1, right.dcBlocker1);
   DcBlockerFrames second(left.dcBlocker2, right.dcBlocker2);
-  __m128i s1 =
-      _mm_setr_epi32(static_cast<int>(left.noiseState.s1), static_cast<int>(right.noiseState.s1), 0, 0);
-  __m128i s2 =
-      _mm_setr_epi32(static_cast<int>(left.noiseState.s2), static_cast<int>(right.noiseState.s2), 0, 0);
+  __m128i s1 = NoiseWords(left.noiseState.s1, right.noiseState.s1);
+  __m128i s2 = NoiseWords(left.noiseState.s2, right.noiseState.s2);
   __m256d work[kStretchPairs];
   for (std::size_t start = 0; start < frames; start += 2 * kStretchPairs)
   {
@@ -543,10 +555,7 @@ template <bool kOff, bool kHiss>
   }
   first.Save(left.dcBlocker1, right.dcBlocker1);
   second.Save(left.dcBlocker2, right.dcBlocker2);
-  left.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(s1));
-  right.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s1, 1)));
-  left.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(s2));
-  right.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s2, 1)));
+  SaveNoise(s1, s2, left, right);
   return frames;
 }
 } // namespace
@@ -572,8 +581,8 @@ void AnalogStage::ProcessNormalPair(AnalogStage& left, AnalogStage& right, doubl
   const __m128 scale = _mm_set_ps(0.0f, 0.0f, right.noiseScale, left.noiseScale);
   DcBlockerPair first(left.dcBlocker1, right.dcBlocker1);
   DcBlockerPair second(left.dcBlocker2, right.dcBlocker2);
-  __m128i s1 = _mm_set_epi32(0, 0, static_cast<int>(right.noiseState.s1), static_cast<int>(left.noiseState.s1));
-  __m128i s2 = _mm_set_epi32(0, 0, static_cast<int>(right.noiseState.s2), static_cast<int>(left.noiseState.s2));
+  __m128i s1 = NoiseWords(left.noiseState.s1, right.noiseState.s1);
+  __m128i s2 = NoiseWords(left.noiseState.s2, right.noiseState.s2);
   for (std::size_t i = done; i < count; ++i)
   {
     __m128d x = _mm_set_pd(rightSamples[i], leftSamples[i]);
@@ -607,10 +616,7 @@ void AnalogStage::ProcessNormalPair(AnalogStage& left, AnalogStage& right, doubl
   }
   first.Save(left.dcBlocker1, right.dcBlocker1);
   second.Save(left.dcBlocker2, right.dcBlocker2);
-  left.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(s1));
-  right.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s1, 1)));
-  left.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(s2));
-  right.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s2, 1)));
+  SaveNoise(s1, s2, left, right);
 }
 #endif
 

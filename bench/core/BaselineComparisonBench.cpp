@@ -6,8 +6,7 @@
 #include "bench/baseline/AutoGainVU.h"
 #include "bench/baseline/CompressorChannel.h"
 #include "bench/baseline/HalfbandOversampler.h"
-#include "bench/baseline/ProcessBlockPath.h"
-#include "bench/core/ProcessBlockBenchSupport.h"
+#include "bench/core/BaselinePathSupport.h"
 #include "dsp/HalfbandOversampler.h"
 #include "engine/AnalogStage.h"
 #include "engine/AutoGainVU.h"
@@ -134,13 +133,7 @@ void BM_WholePath(benchmark::State& state)
   const int factorIndex = static_cast<int>(state.range(0));
   const bool silence = state.range(1) != 0;
   auto plugin = Prepared(kBlock, static_cast<double>(factorIndex));
-  baseline::ProcessBlockSettings settings;
-  settings.sampleRate = kRate;
-  settings.blockSize = kBlock;
-  settings.factorIndex = factorIndex;
-  settings.componentOffsets = {plugin->PreStage(0).componentOffset, plugin->PreStage(1).componentOffset,
-                               plugin->PostStage(0).componentOffset, plugin->PostStage(1).componentOffset};
-  baseline::ProcessBlockPath path(settings);
+  baseline::ProcessBlockPath path(BaselineSettingsLike(*plugin, kBlock, factorIndex));
 
   Blocks source(kBlock);
   bool quiet = false;

@@ -4,8 +4,7 @@
 //   [silence]
 // FACTOR is the factor index (1 2x, 2 4x, 3 8x). It prints the frames that the measured blocks hold;
 // callgrind's instruction count divided by them is the figure per stereo frame.
-#include "bench/baseline/ProcessBlockPath.h"
-#include "bench/core/ProcessBlockBenchSupport.h"
+#include "bench/core/BaselinePathSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,13 +47,7 @@ int main(int argc, char** argv)
   const bool silence = argc > 3 && std::strcmp(argv[3], "silence") == 0;
 
   auto plugin = Prepared(kBlock, static_cast<double>(factorIndex));
-  baseline::ProcessBlockSettings settings;
-  settings.sampleRate = kRate;
-  settings.blockSize = kBlock;
-  settings.factorIndex = factorIndex;
-  settings.componentOffsets = {plugin->PreStage(0).componentOffset, plugin->PreStage(1).componentOffset,
-                               plugin->PostStage(0).componentOffset, plugin->PostStage(1).componentOffset};
-  baseline::ProcessBlockPath path(settings);
+  baseline::ProcessBlockPath path(BaselineSettingsLike(*plugin, kBlock, factorIndex));
   const std::function<void(double**)> process = [&](double** work)
   {
     if (live)
