@@ -97,3 +97,75 @@ using DefaultLanes = Sse2Lanes;
 #else
 using DefaultLanes = ScalarLanes;
 #endif
+
+// Four lanes for the stages of a stereo pair: lanes 0 and 1 carry the first channel's two chains, lanes 2
+// and 3 the second channel's, so one operation advances both channels' chains by one section. Compiled for
+// AVX2 whatever the rest of the build targets; only code that has checked kProcessorFeatures.avx2 may run
+// it. Every lane rounds as the scalar expression does (no fused multiply-add).
+#if defined(TARVIK_HALFBAND_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVIK_HALFBAND_AVX2 1
+#include <immintrin.h>
+
+#define TARVIK_HALFBAND_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+struct Avx2Lanes
+{
+  using Vector = __m256d;
+
+  TARVIK_HALFBAND_AVX2_INLINE static Vector Load(const double* firstPair, const double* secondPair) noexcept
+  {
+    return _mm256_loadu2_m128d(secondPair, firstPair);
+  }
+  // Each channel's later sample in its even lane, as Sse2Lanes::LoadReversed.
+  TARVIK_HALFBAND_AVX2_INLINE static Vector LoadReversed(const double* firstPair,
+                                                         const double* secondPair) noexcept
+  {
+    return _mm256_permute_pd(Load(firstPair, secondPair), 0b0101);
+  }
+  // first in lanes 0 and 1, second in lanes 2 and 3
+  TARVIK_HALFBAND_AVX2_INLINE static Vector Broadcast(__m128d firstAndSecond) noexcept
+  {
+    return _mm256_permute4x64_pd(_mm256_castpd128_pd256(firstAndSecond), 0b01010000);
+  }
+  TARVIK_HALFBAND_AVX2_INLINE static void Store(double* firstPair, double* secondPair, Vector v) noexcept
+  {
+    _mm256_storeu2_m128d(secondPair, firstPair, v);
+  }
+  TARVIK_HALFBAND_AVX2_INLINE static Vector Add(Vector a, Vector b) noexcept { return _mm256_add_pd(a, b); }
+  TARVIK_HALFBAND_AVX2_INLINE static Vector Sub(Vector a, Vector b) noexcept { return _mm256_sub_pd(a, b); }
+  TARVIK_HALFBAND_AVX2_INLINE static Vector Mul(Vector a, Vector b) noexcept { return _mm256_mul_pd(a, b); }
+  // The even lanes (each channel's chain 0) from evens, the odd ones from v.
+  TARVIK_HALFBAND_AVX2_INLINE static Vector WithEvenLanes(Vector v, Vector evens) noexcept
+  {
+    return _mm256_blend_pd(v, evens, 0b0101);
+  }
+  // Each channel's two chains added in its even lane, odd lane + even lane as the scalar form adds them.
+  TARVIK_HALFBAND_AVX2_INLINE static Vector SumOfPairs(Vector v) noexcept
+  {
+    return _mm256_add_pd(_mm256_permute_pd(v, 0b0101), v);
+  }
+  TARVIK_HALFBAND_AVX2_INLINE static double Lane0(Vector v) noexcept { return _mm256_cvtsd_f64(v); }
+  TARVIK_HALFBAND_AVX2_INLINE static double Lane2(Vector v) noexcept
+  {
+    return _mm_cvtsd_f64(_mm256_extractf128_pd(v, 1));
+  }
+
+  TARVIK_HALFBAND_AVX2_INLINE static Vector Abs(Vector v) noexcept
+  {
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+  }
+  // As Sse2Lanes::GuardInput, lane by lane.
+  TARVIK_HALFBAND_AVX2_INLINE static Vector GuardInput(Vector v) noexcept
+  {
+    const Vector finite =
+        _mm256_cmp_pd(Abs(v), _mm256_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OS);
+    const Vector held = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-kHalfbandLargestInput)),
+                                      _mm256_set1_pd(kHalfbandLargestInput));
+    return _mm256_and_pd(finite, held);
+  }
+  TARVIK_HALFBAND_AVX2_INLINE static Vector FlushTiny(Vector v) noexcept
+  {
+    return _mm256_and_pd(_mm256_cmp_pd(Abs(v), _mm256_set1_pd(kHalfbandSmallestState), _CMP_GE_OS), v);
+  }
+};
+#endif

@@ -15,6 +15,13 @@
 #include <emmintrin.h>
 #endif
 
+#ifdef TARVIK_ANALOG_STAGE_SSE2
+#include "engine/AnalogStageStereoLanes.h"
+#endif
+#ifdef TARVIK_ANALOG_STAGE_AVX2
+#include "dsp/ProcessorFeatures.h"
+#endif
+
 namespace
 {
 
@@ -356,17 +363,24 @@ template <bool kOff, bool kHiss>
 void AnalogStage::ProcessNormalPair(AnalogStage& left, AnalogStage& right, double* leftSamples,
                                     double* rightSamples, std::size_t count) noexcept
 {
+  const double leftGain = left.stageGain.load(std::memory_order_relaxed);
+  const double rightGain = right.stageGain.load(std::memory_order_relaxed);
+  std::size_t done = 0;
+#ifdef TARVIK_ANALOG_STAGE_AVX2
+  if (kProcessorFeatures.avx2)
+    done = analog_stage_stereo::FramePairs<kOff, kHiss>(left, right, leftGain, rightGain, leftSamples,
+                                                        rightSamples, count);
+#endif
   const __m128d toHeadroom = _mm_set_pd(1.0 / right.levelGain, 1.0 / left.levelGain);
   const __m128d level = _mm_set_pd(right.levelGain, left.levelGain);
-  const __m128d gain =
-      _mm_set_pd(right.stageGain.load(std::memory_order_relaxed), left.stageGain.load(std::memory_order_relaxed));
+  const __m128d gain = _mm_set_pd(rightGain, leftGain);
   const __m128d hissAmount = _mm_set_pd(right.hissLevel, left.hissLevel);
   const __m128 scale = _mm_set_ps(0.0f, 0.0f, right.noiseScale, left.noiseScale);
   DcBlockerPair first(left.dcBlocker1, right.dcBlocker1);
   DcBlockerPair second(left.dcBlocker2, right.dcBlocker2);
-  __m128i s1 = _mm_set_epi32(0, 0, static_cast<int>(right.noiseState.s1), static_cast<int>(left.noiseState.s1));
-  __m128i s2 = _mm_set_epi32(0, 0, static_cast<int>(right.noiseState.s2), static_cast<int>(left.noiseState.s2));
-  for (std::size_t i = 0; i < count; ++i)
+  __m128i s1 = analog_stage_stereo::NoiseWords(left.noiseState.s1, right.noiseState.s1);
+  __m128i s2 = analog_stage_stereo::NoiseWords(left.noiseState.s2, right.noiseState.s2);
+  for (std::size_t i = done; i < count; ++i)
   {
     __m128d x = _mm_set_pd(rightSamples[i], leftSamples[i]);
     x = Sse2Pair::GuardedSample(x);
@@ -399,10 +413,7 @@ void AnalogStage::ProcessNormalPair(AnalogStage& left, AnalogStage& right, doubl
   }
   first.Save(left.dcBlocker1, right.dcBlocker1);
   second.Save(left.dcBlocker2, right.dcBlocker2);
-  left.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(s1));
-  right.noiseState.s1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s1, 1)));
-  left.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(s2));
-  right.noiseState.s2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s2, 1)));
+  analog_stage_stereo::SaveNoise(s1, s2, left, right);
 }
 #endif
 

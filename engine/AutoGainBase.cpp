@@ -9,6 +9,22 @@ namespace
 {
 constexpr double kSmootherSeconds = 0.6;
 constexpr double kMaxLearnedGainDb = 30.0;
+
+// frames steps of the smoother from state towards the constant input, handing each frame's gain to
+// perFrame; returns the last. Each step is EnvelopeFollower::Step, (1 - c) x input + c x state with the
+// pole c chosen by comparing input and state; Prepare gives the smoother one pole for both, so nothing is
+// compared, and the product (1 - c) x input, the same in every step, is taken once.
+template <typename PerFrame>
+double Smooth(double pole, double state, double input, int frames, PerFrame perFrame) noexcept
+{
+  const double drive = (1.0 - pole) * input;
+  for (int f = 0; f < frames; ++f)
+  {
+    state = drive + pole * state;
+    perFrame(f, state);
+  }
+  return state;
+}
 } // namespace
 
 void AutoGainBase::Process(double* const* channels, int frames) noexcept
@@ -42,25 +58,24 @@ void AutoGainBase::Process(double* const* channels, int frames) noexcept
     return;
   }
   const double input = std::fabs(targetGain);
+  double gain = gainSmoother.state;
   if (applyGain && channels != nullptr)
   {
-    for (int f = 0; f < frames; ++f)
-    {
-      const double g = gainSmoother.Step(input);
-      for (int c = 0; c < numChannels; ++c)
-      {
-        channels[c][f] *= g;
-      }
-    }
+    gain = Smooth(gainSmoother.attackCoef, gain, input, frames,
+                  [&](int f, double g)
+                  {
+                    for (int c = 0; c < numChannels; ++c)
+                    {
+                      channels[c][f] *= g;
+                    }
+                  });
   }
   else
   {
-    for (int f = 0; f < frames; ++f)
-    {
-      gainSmoother.Step(input);
-    }
+    gain = Smooth(gainSmoother.attackCoef, gain, input, frames, [](int, double) {});
   }
-  currentGain = gainSmoother.state;
+  gainSmoother.state = gain;
+  currentGain = gain;
 }
 
 void AutoGainBase::RestartLearning() noexcept
@@ -90,7 +105,7 @@ void AutoGainBase::Prepare(int rate) noexcept
   sampleRate = rate;
   gainSmoother.sampleRate = rate;
   gainSmoother.attackCoef = EnvelopeFollower::Pole(rate * kSmootherSeconds);
-  gainSmoother.releaseCoef = gainSmoother.attackCoef;
+  gainSmoother.releaseCoef = gainSmoother.attackCoef; // Process relies on the two being one
   SetMeasurementRate(rate);
   Reset();
 }

@@ -1,3 +1,4 @@
+#include "dsp/ProcessorFeatures.h"
 #include "engine/CompressorChannel.h"
 #include "engine/CompressorKernel.h"
 
@@ -15,18 +16,12 @@
 
 namespace
 {
-bool ProcessorHasAvx2() noexcept
-{
+// The processor's answer as the program loaded (see ProcessorFeatures.h).
 #ifdef TARVIK_COMPRESSOR_AVX2
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+const bool hasAvx2 = kProcessorFeatures.avx2;
 #else
-  return false;
+constexpr bool hasAvx2 = false;
 #endif
-}
-
-// Asked while the program loads, so that the audio thread never waits on a first-use initialisation.
-const bool hasAvx2 = ProcessorHasAvx2();
 } // namespace
 
 // The two chains are independent, so in one loop the processor overlaps them.

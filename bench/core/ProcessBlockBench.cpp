@@ -1,7 +1,6 @@
 // ProcessBlock at 48 kHz stereo with the analog stages on, per stereo frame and as a real-time factor,
 // beside its parts run in sequence without the plug-in around them; block sizes; and silence after a burst.
-#include "core/CreatePluginObject.h"
-#include "core/TarvikX8VBusCompressor.h"
+#include "bench/core/ProcessBlockBenchSupport.h"
 #include "dsp/HalfbandOversampler.h"
 #include "engine/AnalogStage.h"
 #include "engine/AutoGainVU.h"
@@ -11,69 +10,11 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
 {
-
-constexpr int kRate = 48000;
-
-// Program-like material: noise at about -12 dBFS, different per channel.
-std::vector<double> Noise(std::size_t frames, unsigned seed)
-{
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> draw(0.0, 0.25);
-  std::vector<double> s(frames);
-  for (double& x : s)
-    x = draw(rng);
-  return s;
-}
-
-void Report(benchmark::State& state, long long frames)
-{
-  state.SetItemsProcessed(frames);
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(frames) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsRate);
-}
-
-std::unique_ptr<TarvikX8VBusCompressor> Prepared(int blockSize, double oversamplingChoice)
-{
-  std::unique_ptr<TarvikX8VBusCompressor> plugin(CreatePluginObject({}));
-  plugin->HostInitialize();
-  plugin->SetSampleRate(kRate);
-  plugin->SetBlockSize(blockSize);
-  plugin->SetConnectedInputCount(2);
-  plugin->SetTransportIsRunning(true);
-  plugin->HandleReset();
-  plugin->HostAutomation(kThreshold, 30.0 / 50.0, 0); // -20 dB
-  plugin->HostAutomation(kRatio, 0.5, 0);
-  plugin->HostAutomation(kOversampling, oversamplingChoice / 3.0, 0);
-  return plugin;
-}
-
-// Blocks taken round-robin from 4096 frames of noise, processed in place.
-struct Blocks
-{
-  explicit Blocks(int size) : blockSize(size), left(Noise(kLength, 1)), right(Noise(kLength, 2)) {}
-  static constexpr std::size_t kLength = 1 << 16;
-  void Next(TarvikX8VBusCompressor& plugin)
-  {
-    if (at + static_cast<std::size_t>(blockSize) > kLength)
-      at = 0;
-    std::copy_n(left.begin() + static_cast<long>(at), blockSize, workLeft.begin());
-    std::copy_n(right.begin() + static_cast<long>(at), blockSize, workRight.begin());
-    double* channels[2] = {workLeft.data(), workRight.data()};
-    plugin.ProcessBuffers(channels, channels, blockSize);
-    at += static_cast<std::size_t>(blockSize);
-  }
-  int blockSize;
-  std::vector<double> left, right;
-  std::vector<double> workLeft = std::vector<double>(static_cast<std::size_t>(blockSize));
-  std::vector<double> workRight = std::vector<double>(static_cast<std::size_t>(blockSize));
-  std::size_t at = 0;
-};
+using namespace bench_support;
 
 // Arg 0: the oversampling choice (1 "2x", 0 "Auto" = 4x at 48 kHz, 3 "8x").
 void BM_ProcessBlock(benchmark::State& state)

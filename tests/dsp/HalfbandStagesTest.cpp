@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -108,6 +112,128 @@ TYPED_TEST(HalfbandStageStream, ResetForgetsThePast)
   typename TestFixture::Down freshDown;
   EXPECT_EQ(TestFixture::UpInPieces(used, input, 3), TestFixture::UpInPieces(fresh, input, 4));
   EXPECT_EQ(TestFixture::DownInPieces(usedDown, input, 3), TestFixture::DownInPieces(freshDown, input, 4));
+}
+
+// ---- the stereo paths ----
+
+// The ways ProcessPair can carry a stereo pair of stages; one the processor lacks is passed over.
+template <typename Stage> struct PairPath
+{
+  const char* name;
+  bool supported;
+  void (*run)(Stage&, double*, const double*, Stage&, double*, const double*, int) noexcept;
+};
+
+template <typename Stage> std::vector<PairPath<Stage>> PairPaths()
+{
+  std::vector<PairPath<Stage>> paths{{"chosen at load", true, &Stage::ProcessPair},
+                                     {"two lanes", true, &Stage::ProcessPairTwoLanes}};
+#ifdef TARVIK_HALFBAND_AVX2
+  paths.push_back({"four lanes", kProcessorFeatures.avx2, &Stage::ProcessPairFourLanes});
+#endif
+  return paths;
+}
+
+// Noise with, from `at` on, samples that no signal holds: not numbers, beyond the input bound, subnormal,
+// a negative zero and samples just either side of the bound.
+std::vector<double> WithBadSamples(std::vector<double> samples, std::size_t at)
+{
+  const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(),
+                        1e300,
+                        -std::numeric_limits<double>::max(),
+                        1e-310,
+                        -0.0,
+                        std::nextafter(kHalfbandLargestInput, 2e3),
+                        -kHalfbandLargestInput,
+                        std::nextafter(kHalfbandLargestInput, 0.0)};
+  for (const double sample : bad)
+  {
+    samples[at] = sample;
+    at += 13;
+  }
+  return samples;
+}
+
+void ExpectSameBits(const std::vector<double>& actual, const std::vector<double>& expected,
+                    const char* channel)
+{
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(actual[i]), std::bit_cast<std::uint64_t>(expected[i]))
+        << channel << " sample " << i << ": " << actual[i] << " against " << expected[i];
+}
+
+template <typename Size> class HalfbandStagePairPaths : public ::testing::Test
+{
+protected:
+  static constexpr int kSize = Size::value;
+  static constexpr std::size_t kFrames = 3000;
+
+  const std::vector<double> left = WithBadSamples(Noise(kFrames, 31, 2.0), 100);
+  const std::vector<double> right = WithBadSamples(Noise(kFrames, 32, 0.5), 1700);
+};
+
+using StageSizes = ::testing::Types<std::integral_constant<int, 12>, std::integral_constant<int, 4>,
+                                    std::integral_constant<int, 3>, std::integral_constant<int, 2>>;
+TYPED_TEST_SUITE(HalfbandStagePairPaths, StageSizes);
+
+// Every stereo path the processor supports must give each channel exactly the samples of the scalar
+// stage's own Process, in the same random blocks (empty ones among them), bad samples included.
+TYPED_TEST(HalfbandStagePairPaths, UpsamplersGiveTheScalarSamplesBitForBit)
+{
+  constexpr int N = TestFixture::kSize;
+  using Stage = HalfbandUpsampler<N>;
+  const std::size_t frames = TestFixture::kFrames;
+  for (const auto& path : PairPaths<Stage>())
+  {
+    if (!path.supported)
+      continue;
+    SCOPED_TRACE(path.name);
+    HalfbandUpsampler<N, ScalarLanes> scalarLeft, scalarRight;
+    Stage stageLeft, stageRight;
+    std::vector<double> expectedLeft(2 * frames), expectedRight(2 * frames);
+    std::vector<double> actualLeft(2 * frames), actualRight(2 * frames);
+    tarvik::test::ForEachRandomBlock(frames, 41,
+                                     [&](std::size_t at, std::size_t n)
+                                     {
+                                       const int count = static_cast<int>(n);
+                                       scalarLeft.Process(&expectedLeft[2 * at], &this->left[at], count);
+                                       scalarRight.Process(&expectedRight[2 * at], &this->right[at], count);
+                                       path.run(stageLeft, &actualLeft[2 * at], &this->left[at], stageRight,
+                                                &actualRight[2 * at], &this->right[at], count);
+                                     });
+    ExpectSameBits(actualLeft, expectedLeft, "left");
+    ExpectSameBits(actualRight, expectedRight, "right");
+  }
+}
+
+TYPED_TEST(HalfbandStagePairPaths, DownsamplersGiveTheScalarSamplesBitForBit)
+{
+  constexpr int N = TestFixture::kSize;
+  using Stage = HalfbandDownsampler<N>;
+  const std::size_t frames = TestFixture::kFrames / 2;
+  for (const auto& path : PairPaths<Stage>())
+  {
+    if (!path.supported)
+      continue;
+    SCOPED_TRACE(path.name);
+    HalfbandDownsampler<N, ScalarLanes> scalarLeft, scalarRight;
+    Stage stageLeft, stageRight;
+    std::vector<double> expectedLeft(frames), expectedRight(frames), actualLeft(frames), actualRight(frames);
+    tarvik::test::ForEachRandomBlock(frames, 42,
+                                     [&](std::size_t at, std::size_t n)
+                                     {
+                                       const int count = static_cast<int>(n);
+                                       scalarLeft.Process(&expectedLeft[at], &this->left[2 * at], count);
+                                       scalarRight.Process(&expectedRight[at], &this->right[2 * at], count);
+                                       path.run(stageLeft, &actualLeft[at], &this->left[2 * at], stageRight,
+                                                &actualRight[at], &this->right[2 * at], count);
+                                     });
+    ExpectSameBits(actualLeft, expectedLeft, "left");
+    ExpectSameBits(actualRight, expectedRight, "right");
+  }
 }
 
 // Impulse responses at the raised rate, normalised to the half-band low-pass H (unit gain at DC).

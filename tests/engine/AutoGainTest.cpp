@@ -1,9 +1,14 @@
 #include "engine/AutoGainVU.h"
 #include "engine/Decibels.h"
+#include "tests/support/BlockSplits.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -470,5 +475,140 @@ TEST(AutoGain, AlwaysLearnSkipsTheFirstBlockNearThePeakThenLearnsEveryBlock)
   EXPECT_LT(meter.PeakLevel(), peak);
   EXPECT_NEAR(meter.TargetGain(), FromDb(-meter.PeakLevel()), 1e-12);
   EXPECT_GT(meter.CurrentGain(), gain);
+}
+
+// ---- the per-frame formulas, bit for bit ----
+
+// The meter stepped frame by frame as its formulas say: each follower through EnvelopeFollower::Step,
+// which picks the attack or the release pole by comparing input and state, with the poles the meter was
+// prepared with. The learn rule is the one the meter documents (no alwaysLearn).
+class ReferenceMeter
+{
+public:
+  explicit ReferenceMeter(const AutoGainVU& prepared)
+      : peak(Poles(prepared.PeakFollower())), vu(Poles(prepared.VuFollower())),
+        smoother(Poles(prepared.GainSmoother())), gate(prepared.gateLevel), target(prepared.targetLevel)
+  {
+  }
+
+  // One block of frames frames of the first `channels` buffers; applyGain scales them.
+  void Process(std::vector<std::vector<double>>& data, int channels, std::size_t at, std::size_t frames,
+               bool applyGain)
+  {
+    double m = 0.0;
+    for (std::size_t f = at; f < at + frames; ++f)
+    {
+      double p = 0.0;
+      for (int c = 0; c < channels; ++c)
+      {
+        const double x = data[c][f];
+        const double guarded = std::isfinite(x) ? std::clamp(x, -1000.0, 1000.0) : 0.0;
+        p = std::max(p, std::fabs(guarded));
+      }
+      peak.Step(std::fabs(p * kPeakScale));
+      peak.state = std::fabs(peak.state) < 1e-30 ? 0.0 : peak.state;
+      vu.Step(std::fabs(peak.state));
+      vu.state = std::fabs(vu.state) < 1e-30 ? 0.0 : vu.state;
+      m = std::max(m, vu.state);
+    }
+    level = std::log(std::max(1e-9, m)) * 8.685889638065037 + kOffsetDb;
+    if (level > peakLevel && level >= gate)
+    {
+      peakLevel = level;
+      targetGain = std::exp(std::min(30.0, target - level) * kK);
+    }
+    if (frames == 0)
+      return;
+    for (std::size_t f = at; f < at + frames; ++f)
+    {
+      const double g = smoother.Step(std::fabs(targetGain));
+      for (int c = 0; applyGain && c < channels; ++c)
+        data[c][f] *= g;
+    }
+  }
+
+  EnvelopeFollower peak, vu, smoother;
+  double level = -120.0;
+
+private:
+  static EnvelopeFollower Poles(const EnvelopeFollower& from)
+  {
+    EnvelopeFollower f;
+    f.attackCoef = from.attackCoef.load();
+    f.releaseCoef = from.releaseCoef.load();
+    return f;
+  }
+
+  double gate;
+  double target;
+  double peakLevel = -100.0;
+  double targetGain = 1.0;
+};
+
+std::uint64_t Bits(double x)
+{
+  return std::bit_cast<std::uint64_t>(x);
+}
+
+// Every reading, state and scaled sample must be the bits of the per-frame formulas, in random blocks
+// (empty ones among them), for the counted channels, with samples that are not numbers or far out of range
+// among noise that rises and falls, so that both followers rise and fall all the time.
+TEST(AutoGain, EveryBlockGivesTheBitsOfThePerFrameFormulas)
+{
+  const struct
+  {
+    int rate;
+    int channels;
+    bool applyGain;
+    double targetLevel;
+  } cases[] = {{48000, 2, false, 0.0}, {44100, 1, false, -3.0}, {96000, 3, true, 2.0}, {8000, 2, true, 0.0}};
+  for (const auto& t : cases)
+  {
+    SCOPED_TRACE(testing::Message() << t.rate << " Hz, " << t.channels << " channels"
+                                    << (t.applyGain ? ", gain applied" : ""));
+    constexpr std::size_t kFrames = 20000;
+    Buffers buffers(3, static_cast<int>(kFrames));
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+      const std::vector<double> noise =
+          tarvik::test::UniformNoise(kFrames, static_cast<std::uint32_t>(c + 7));
+      for (std::size_t f = 0; f < kFrames; ++f)
+      {
+        const double swell = 0.5 + 0.5 * std::sin(static_cast<double>(f) * 0.002 + static_cast<double>(c));
+        buffers.data[c][f] = noise[f] * swell * swell;
+      }
+    }
+    buffers.data[0][300] = std::numeric_limits<double>::quiet_NaN();
+    buffers.data[1][900] = std::numeric_limits<double>::infinity();
+    buffers.data[0][1500] = 1e300;
+    buffers.data[2][2000] = -std::numeric_limits<double>::max();
+    buffers.data[1][2500] = 1e-310;
+    std::fill(buffers.data[0].begin() + 12000, buffers.data[0].end(), 0.0);
+    std::fill(buffers.data[1].begin() + 12000, buffers.data[1].end(), 0.0);
+    std::fill(buffers.data[2].begin() + 12000, buffers.data[2].end(), 0.0);
+
+    AutoGainVU meter = PreparedMeter(t.rate, t.channels);
+    meter.applyGain = t.applyGain;
+    meter.targetLevel = t.targetLevel;
+    ReferenceMeter reference(meter);
+    std::vector<std::vector<double>> expected = buffers.data;
+    tarvik::test::ForEachRandomBlock(
+        kFrames, static_cast<std::uint32_t>(t.rate),
+        [&](std::size_t at, std::size_t n)
+        {
+          double* channels[3] = {&buffers.data[0][at], &buffers.data[1][at], &buffers.data[2][at]};
+          meter.Process(channels, static_cast<int>(n));
+          reference.Process(expected, t.channels, at, n, t.applyGain);
+          ASSERT_EQ(Bits(meter.GetLevel()), Bits(reference.level)) << "block at " << at;
+          ASSERT_EQ(Bits(meter.PeakFollower().state), Bits(reference.peak.state)) << "block at " << at;
+          ASSERT_EQ(Bits(meter.VuFollower().state), Bits(reference.vu.state)) << "block at " << at;
+          ASSERT_EQ(Bits(meter.GainSmoother().state), Bits(reference.smoother.state)) << "block at " << at;
+          ASSERT_EQ(Bits(meter.CurrentGain()), Bits(reference.smoother.state)) << "block at " << at;
+        },
+        {0, 700});
+    for (std::size_t c = 0; c < 3; ++c)
+      for (std::size_t f = 0; f < kFrames; ++f)
+        ASSERT_EQ(Bits(buffers.data[c][f]), Bits(expected[c][f])) << "channel " << c << " frame " << f;
+  }
 }
 } // namespace

@@ -1,0 +1,155 @@
+// Frozen copy of engine/CompressorChannelStereo.cpp as the benchmarks' baseline (see bench/README.md): never edited.
+#include "bench/baseline/CompressorChannel.h"
+#include "bench/baseline/CompressorKernel.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define TARVIK_COMPRESSOR_SSE2 1
+#include "bench/baseline/CompressorStereoKernel.h"
+#endif
+
+namespace baseline
+{
+
+// The lane kernel is compiled a second time for processors with AVX2, where the same operations take the
+// three-operand forms and need fewer register copies. No fused multiply-add is enabled, so both give the
+// same bits.
+#if defined(TARVIK_COMPRESSOR_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#define TARVIK_COMPRESSOR_AVX2 1
+#endif
+
+namespace
+{
+bool ProcessorHasAvx2() noexcept
+{
+#ifdef TARVIK_COMPRESSOR_AVX2
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// Asked while the program loads, so that the audio thread never waits on a first-use initialisation.
+const bool hasAvx2 = ProcessorHasAvx2();
+} // namespace
+
+// The two chains are independent, so in one loop the processor overlaps them.
+struct CompressorChannel::StereoLoops
+{
+  static void Portable(CompressorChannel& left, CompressorChannel& right, double* leftSamples,
+                       double* rightSamples, int count) noexcept
+  {
+    Kernel l(left);
+    Kernel r(right);
+    for (int i = 0; i < count; ++i)
+    {
+      const double a = l.Step(leftSamples[i]);
+      const double b = r.Step(rightSamples[i]);
+      leftSamples[i] = a;
+      rightSamples[i] = b;
+    }
+    l.Save(left);
+    r.Save(right);
+  }
+
+#ifdef TARVIK_COMPRESSOR_SSE2
+  [[gnu::always_inline]] static inline void Lanes(CompressorChannel& left, CompressorChannel& right,
+                                                  double* leftSamples, double* rightSamples, int count) noexcept
+  {
+    Kernel l(left);
+    Kernel r(right);
+    StereoKernel kernel(l, r);
+    for (int i = 0; i < count; ++i)
+    {
+      const __m128d out = kernel.Step(_mm_loadh_pd(_mm_load_sd(leftSamples + i), rightSamples + i));
+      _mm_store_sd(leftSamples + i, out);
+      _mm_storeh_pd(rightSamples + i, out);
+    }
+    kernel.Save(l, r);
+    l.Save(left);
+    r.Save(right);
+  }
+
+  static void Sse2(CompressorChannel& left, CompressorChannel& right, double* leftSamples, double* rightSamples,
+                   int count) noexcept
+  {
+    Lanes(left, right, leftSamples, rightSamples, count);
+  }
+#endif
+
+#ifdef TARVIK_COMPRESSOR_AVX2
+  [[gnu::target("avx2")]] static void Avx2(CompressorChannel& left, CompressorChannel& right,
+                                           double* leftSamples, double* rightSamples, int count) noexcept
+  {
+    Lanes(left, right, leftSamples, rightSamples, count);
+  }
+#endif
+};
+
+bool CompressorChannel::Supports(StereoPath path) noexcept
+{
+  switch (path)
+  {
+  case StereoPath::Portable:
+    return true;
+  case StereoPath::Sse2:
+#ifdef TARVIK_COMPRESSOR_SSE2
+    return true;
+#else
+    return false;
+#endif
+  case StereoPath::Avx2:
+    return hasAvx2;
+  }
+  return false;
+}
+
+CompressorChannel::StereoPath CompressorChannel::BestStereoPath() noexcept
+{
+  if (Supports(StereoPath::Avx2))
+    return StereoPath::Avx2;
+  if (Supports(StereoPath::Sse2))
+    return StereoPath::Sse2;
+  return StereoPath::Portable;
+}
+
+void CompressorChannel::ProcessStereo(CompressorChannel& left, CompressorChannel& right, double* leftSamples,
+                                      double* rightSamples, int count) noexcept
+{
+  ProcessStereo(BestStereoPath(), left, right, leftSamples, rightSamples, count);
+}
+
+void CompressorChannel::ProcessStereo(StereoPath path, CompressorChannel& left, CompressorChannel& right,
+                                      double* leftSamples, double* rightSamples, int count) noexcept
+{
+  if (&left == &right || leftSamples == nullptr || rightSamples == nullptr || leftSamples == rightSamples)
+  {
+    left.Process(leftSamples, count);
+    if (&left != &right && leftSamples != rightSamples)
+    {
+      right.Process(rightSamples, count);
+    }
+    return;
+  }
+  if (!Supports(path))
+  {
+    path = BestStereoPath();
+  }
+  switch (path)
+  {
+#ifdef TARVIK_COMPRESSOR_AVX2
+  case StereoPath::Avx2:
+    StereoLoops::Avx2(left, right, leftSamples, rightSamples, count);
+    return;
+#endif
+#ifdef TARVIK_COMPRESSOR_SSE2
+  case StereoPath::Sse2:
+    StereoLoops::Sse2(left, right, leftSamples, rightSamples, count);
+    return;
+#endif
+  default:
+    StereoLoops::Portable(left, right, leftSamples, rightSamples, count);
+    return;
+  }
+}
+} // namespace baseline
