@@ -65,6 +65,28 @@ double ReleaseMsFor(double releaseValue)
 
 constexpr double kAutoMainReleaseSeconds = 2.8;
 constexpr double kAutoSlowReleaseSeconds = 6.2;
+
+// The slope of a ratio, as the gain computer sets it.
+double SlopeOf(double ratio)
+{
+  return 1.0 - 1.0 / ratio;
+}
+
+// The gain tables of the table ratios. Any thread.
+const std::array<GainTables, kCompressorRatioCount>& RatioGainTables() noexcept
+{
+  static const std::array<GainTables, kCompressorRatioCount> tables = []
+  {
+    std::array<GainTables, kCompressorRatioCount> built;
+    for (std::size_t i = 0; i < kRatios.size(); ++i)
+      built[i].Build(SlopeOf(kRatios[i].ratio), kRatios[i].gainExponent, kRatios[i].kneeWidthDb);
+    return built;
+  }();
+  return tables;
+}
+
+// Built while the program loads, so that the audio thread never runs the first-use initialisation.
+[[maybe_unused]] const auto& ratioGainTablesAtLoad = RatioGainTables();
 } // namespace
 
 double CompressorChannel::TableRatio(int index) noexcept
@@ -199,6 +221,8 @@ void CompressorChannel::Derive() noexcept
   // The table's knee offsets are exactly minus half the knee widths: the knee starts at its lower bound.
   kneeStartLin = std::exp((thresholdDb - kneeWidthDb / 2.0) * k);
 
+  DeriveGainTables();
+
   const int rate = mainFollower.sampleRate;
   attackMs = AttackMsFor(attackValue);
   releaseMs = ReleaseMsFor(releaseValue);
@@ -212,6 +236,59 @@ void CompressorChannel::Derive() noexcept
         EnvelopeFollower::Pole(slowFollower.sampleRate * SlowAttackMsFor(attackValue) / 1000.0);
     slowFollower.releaseCoef = EnvelopeFollower::Pole(slowFollower.sampleRate * kAutoSlowReleaseSeconds);
   }
+  DeriveGainRiseLimit();
+}
+
+void CompressorChannel::DeriveGainRiseLimit() noexcept
+{
+  // Where the knee starts among the subnormal numbers, a gain rounded to one of them could exceed the
+  // bound; no threshold that compresses anything puts it there.
+  constexpr double kLowestKneeStart = 1e-290;
+  const double fastestFall =
+      autoRelease ? std::min(mainFollower.releaseCoef.load(), slowFollower.releaseCoef.load()) : mainFollower.releaseCoef.load();
+  const double steepest = std::fabs(static_cast<double>(GainPowerTable::PowerOf(gainComputer.Slope(), gainExponent)));
+  // The rounding of the kernel's steps moves a gain by well below 1e-12.
+  const double rise = std::pow(fastestFall, -steepest) * (1.0 + 1e-9);
+  gainRiseLimit = kneeStartLin >= kLowestKneeStart && fastestFall > 0.0 && std::isfinite(rise)
+                      ? rise
+                      : std::numeric_limits<double>::infinity();
+}
+
+void CompressorChannel::DeriveGainTables() noexcept
+{
+  const double slope = gainComputer.Slope();
+  const double width = gainComputer.KneeWidthPositive();
+  power = GainPowerSetting{};
+  knee = KneeGainSetting{};
+  gainTables = 0;
+  if (!GainTables::Compress(slope, gainExponent))
+  {
+    return;
+  }
+  const auto& tables = RatioGainTables();
+  const auto match = std::find_if(tables.begin(), tables.end(),
+                                  [&](const GainTables& t) { return t.IsFor(slope, gainExponent, width); });
+  if (match != tables.end())
+  {
+    gainTables = static_cast<int>(match - tables.begin());
+  }
+  else
+  {
+    if (!ownGainTables.IsFor(slope, gainExponent, width))
+    {
+      ownGainTables.Build(slope, gainExponent, width);
+    }
+    gainTables = kOwnGainTables;
+  }
+  const double threshold = gainComputer.ThresholdPositiveDb();
+  power = GainPowerSetting::For(threshold, width > 0.0 ? gainComputer.KneeUpperPositive() : threshold, slope,
+                                gainExponent);
+  knee = KneeGainSetting::For(threshold, CurveTables().knee);
+}
+
+const GainTables& CompressorChannel::CurveTables() const noexcept
+{
+  return gainTables == kOwnGainTables ? ownGainTables : RatioGainTables()[static_cast<std::size_t>(gainTables)];
 }
 
 CompressorChannel::GainShape CompressorChannel::Shape() const noexcept
@@ -303,6 +380,8 @@ void CompressorChannel::Reset() noexcept
   mainFollower.state = 0.0;
   slowFollower.state = 0.0;
   gain = 1.0;
+  gainLead = 1.0;
+  gainTail = 1.0;
   minGain = 1.0;
 }
 
@@ -324,10 +403,10 @@ void CompressorChannel::Process(double* samples, int count) noexcept
   {
     return;
   }
-  Kernel kernel(*this);
+  Kernel<double> kernel({this});
   for (int i = 0; i < count; ++i)
   {
     samples[i] = kernel.Step(samples[i]);
   }
-  kernel.Save(*this);
+  kernel.Save();
 }

@@ -3,6 +3,9 @@
 #include "engine/CompressorTables.h"
 #include "engine/EnvelopeFollower.h"
 #include "engine/GainComputer.h"
+#include "engine/GainTables.h"
+
+#include <limits>
 
 // Feedback compressor for one channel. The detector listens to the compressor's own output (the input
 // times the previous sample's gain); two envelope followers smooth it, the soft-knee curve turns it into a
@@ -96,12 +99,15 @@ public:
   const EnvelopeFollower& SlowFollower() const noexcept { return slowFollower; }
 
 private:
-  class Kernel;
-  class StereoKernel;
+  // The per-sample step over a lane type of Lanes.h: double for one channel, LanePair for two.
+  template <typename V> class Kernel;
   struct StereoLoops;
 
   // Computes every derived value from the stored settings: the one place they are computed.
   void Derive() noexcept;
+  // The parts of Derive that set the gain tables and the bound on the gain's rise.
+  void DeriveGainTables() noexcept;
+  void DeriveGainRiseLimit() noexcept;
 
   // What the gain at a given envelope depends on: the curve, the ratio's power and how the envelope is
   // formed from the two followers.
@@ -138,6 +144,19 @@ private:
   // Derived from the settings by Derive.
   double thresholdLin = 0.0; // added to the envelope before the curve
   double kneeStartLin = 0.0; // subtracted from the rectified detector: the lower knee bound, linear
+  // The gain curve as tables (see GainTables.h): those of one of the table ratios (built at load) or, for a
+  // continuous ratio, ownGainTables, built here when the ratio changes. A setting that covers nothing
+  // leaves the kernel to the logarithm, the curve and the exponential.
+  GainPowerSetting power;
+  KneeGainSetting knee;
+  int gainTables = 0; // an index of the table ratios, or kOwnGainTables
+  static constexpr int kOwnGainTables = kRatioCount;
+  GainTables ownGainTables;
+  const GainTables& CurveTables() const noexcept;
+  // The most by which the gain can rise from one sample to the next, with room for rounding: the envelope
+  // falls by at most the smallest release pole a sample, and the gain's logarithm changes by at most p
+  // times the envelope's (see GainTables.h). Infinite where no such bound is of use.
+  double gainRiseLimit = std::numeric_limits<double>::infinity();
   double attackMs = 0.8;
   double releaseMs = 50.0;
   // The followers carry the rate and the poles; the slow one runs on every sample but only counts under
@@ -147,5 +166,9 @@ private:
 
   // The signal state.
   double gain = 1.0; // gain of the last sample; scales the next sample's detector input
+  // The same gain as the two factors the kernel computed it from, gain = gainLead x gainTail: the next
+  // detector input is the sample times gainLead, then times gainTail (see CompressorKernel.h).
+  double gainLead = 1.0;
+  double gainTail = 1.0;
   double minGain = 1.0;
 };

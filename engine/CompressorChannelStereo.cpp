@@ -2,9 +2,8 @@
 #include "engine/CompressorChannel.h"
 #include "engine/CompressorKernel.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef TARVIK_LANE_PAIR
 #define TARVIK_COMPRESSOR_SSE2 1
-#include "engine/CompressorStereoKernel.h"
 #endif
 
 // The lane kernel is compiled a second time for processors with AVX2, where the same operations take the
@@ -30,8 +29,8 @@ struct CompressorChannel::StereoLoops
   static void Portable(CompressorChannel& left, CompressorChannel& right, double* leftSamples,
                        double* rightSamples, int count) noexcept
   {
-    Kernel l(left);
-    Kernel r(right);
+    Kernel<double> l({&left});
+    Kernel<double> r({&right});
     for (int i = 0; i < count; ++i)
     {
       const double a = l.Step(leftSamples[i]);
@@ -39,26 +38,23 @@ struct CompressorChannel::StereoLoops
       leftSamples[i] = a;
       rightSamples[i] = b;
     }
-    l.Save(left);
-    r.Save(right);
+    l.Save();
+    r.Save();
   }
 
 #ifdef TARVIK_COMPRESSOR_SSE2
   [[gnu::always_inline]] static inline void Lanes(CompressorChannel& left, CompressorChannel& right,
                                                   double* leftSamples, double* rightSamples, int count) noexcept
   {
-    Kernel l(left);
-    Kernel r(right);
-    StereoKernel kernel(l, r);
+    Kernel<Lanes::LanePair> kernel({&left, &right});
     for (int i = 0; i < count; ++i)
     {
-      const __m128d out = kernel.Step(_mm_loadh_pd(_mm_load_sd(leftSamples + i), rightSamples + i));
-      _mm_store_sd(leftSamples + i, out);
-      _mm_storeh_pd(rightSamples + i, out);
+      const Lanes::LanePair out =
+          kernel.Step(Lanes::LanePair(_mm_loadh_pd(_mm_load_sd(leftSamples + i), rightSamples + i)));
+      _mm_store_sd(leftSamples + i, out.v);
+      _mm_storeh_pd(rightSamples + i, out.v);
     }
-    kernel.Save(l, r);
-    l.Save(left);
-    r.Save(right);
+    kernel.Save();
   }
 
   static void Sse2(CompressorChannel& left, CompressorChannel& right, double* leftSamples, double* rightSamples,

@@ -14,7 +14,7 @@ Tables Build() noexcept
   {
     const double centre = 1.0 + (i + 0.5) / kIntervals;
     t.logInverse[i] = 1.0 / centre;
-    t.logOfCentre[i] = -std::log(t.logInverse[i]);
+    t.logOfCentre[i] = static_cast<double>(-std::log(static_cast<long double>(t.logInverse[i])));
   }
   return t;
 }

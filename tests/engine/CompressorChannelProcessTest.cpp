@@ -462,3 +462,39 @@ TEST(CompressorChannelProcess, NonFiniteSamplesAreSilence)
   }
 }
 } // namespace
+
+// A ratio set by value takes its gain tables (or, where a table cannot hold the gain, the logarithm, the
+// curve and the exponential) at the time it is set: steep and gentle ratios, exponents up to 30, across
+// every table knee, held to the same bound as the table ratios.
+TEST(CompressorChannelProcess, RatiosSetByValueStayWithin1e12OfTheExactFormulas)
+{
+  constexpr int kRate = 48000;
+  const std::vector<double> input = Programme(kRate);
+  for (int knee = 0; knee < 3; ++knee)
+  {
+    for (double ratio : {1.25, 3.0, 7.5, 25.0})
+    {
+      for (double threshold : {-50.0, -20.0, 0.0})
+      {
+        for (int release : {1, 4})
+        {
+          CompressorChannel channel = MakeChannel(kRate, threshold, knee, 2, release);
+          channel.SetRatioValue(ratio);
+          reference::Settings s = reference::TableSettings(kRate, threshold, knee, 2, release);
+          s.ratio = ratio;
+          s.exponent = static_cast<int>(std::trunc(ratio * 1.2));
+          reference::Compressor exact(s);
+          std::vector<double> output = input;
+          channel.Process(output.data(), static_cast<int>(output.size()));
+          double worst = 0.0;
+          for (size_t i = 0; i < input.size(); ++i)
+          {
+            worst = std::max(worst, RelativeDifference(output[i], exact.Process(input[i])));
+          }
+          EXPECT_LE(worst, 1e-12) << "knee of ratio " << knee << ", ratio " << ratio << ", threshold "
+                                  << threshold << ", release " << release;
+        }
+      }
+    }
+  }
+}
