@@ -78,7 +78,6 @@ void TarvikX8VBusCompressor::ProcessBlock(double** inputs, double** outputs, int
   {
     transportWasRunning = false;
     StopAutomaticModes();
-    TakeEngineChanges();
   }
 
   if (bypassed.load(std::memory_order_relaxed))
