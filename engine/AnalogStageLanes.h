@@ -37,7 +37,15 @@ template <typename V, bool kOff, bool kHiss> struct NormalSteps
     using namespace Lanes;
     x = gain * x;
     if constexpr (!kOff)
-      x = Select(x > 1.0, V(1.0), Select(x < -1.0, V(-1.0), AnalogStage::CurveOf(x)));
+    {
+      // One lane takes the curve only where it needs it, in branches: written with Select, the compiler
+      // adds the selections to the branches, and one stage runs 15 % slower. Several lanes compute the
+      // curve and select lane by lane.
+      if constexpr (Lanes::kCount<V> == 1)
+        x = x > 1.0 ? 1.0 : (x < -1.0 ? -1.0 : AnalogStage::CurveOf(x));
+      else
+        x = Select(x > 1.0, V(1.0), Select(x < -1.0, V(-1.0), AnalogStage::CurveOf(x)));
+    }
     if constexpr (kHiss)
       x = x + noise * hissAmount;
     return x;
