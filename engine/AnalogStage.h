@@ -2,6 +2,7 @@
 
 #include "dsp/DspOld/BiquadLowShelf.h"
 #include "engine/AnalogStageValveTable.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -24,15 +25,41 @@
 class AnalogStage
 {
 public:
-  // First-order DC blocker: zero at DC, pole at b, unity gain at the Nyquist frequency.
-  struct DcBlocker
-  {
-    double a0 = 0.0;
-    double a1 = 0.0;
-    double b = 0.0;
-    double x1 = 0.0;
-    double y1 = 0.0;
+  // The per-sample pieces below are written once over a lane type of Lanes.h: double for one stage,
+  // Lanes::LanePair for two stages side by side, Lanes::LaneQuad for two frames of two. A lane rounds exactly
+  // as the double form does, so every path gives the same samples.
 
+  // A first-order DC blocker's arithmetic: zero at DC, pole at b, unity gain at the Nyquist frequency. The
+  // feed-forward sum does not wait on the output before, so a loop may form it for several frames at once
+  // and add the feedback frame by frame.
+  template <typename V> struct DcBlockerOf
+  {
+    V a0 = 0.0;
+    V a1 = 0.0;
+    V b = 0.0;
+    V x1 = 0.0;
+    V y1 = 0.0;
+
+    // The offset guards the recursion against denormals and cancels between consecutive samples.
+    [[gnu::always_inline]] static V Input(V x) noexcept { return x + 1e-25; }
+    // in is this frame's Input, before the one of the frame before it.
+    [[gnu::always_inline]] static V Feed(V a0, V a1, V in, V before) noexcept
+    {
+      return a0 * in + a1 * before;
+    }
+    [[gnu::always_inline]] static V Feedback(V feed, V b, V y1) noexcept { return feed + b * y1; }
+    [[gnu::always_inline]] V Step(V x) noexcept
+    {
+      const V in = Input(x);
+      const V y = Feedback(Feed(a0, a1, in, x1), b, y1);
+      x1 = in;
+      y1 = y;
+      return y;
+    }
+  };
+
+  struct DcBlocker : DcBlockerOf<double>
+  {
     // The pole for a corner at cornerHz: the corner's share of the rate is taken in single precision.
     static double PoleFor(double cornerHz, int rate) noexcept;
     void SetPole(double pole) noexcept;
@@ -40,15 +67,6 @@ public:
     {
       x1 = 0.0;
       y1 = 0.0;
-    }
-    double Step(double x) noexcept
-    {
-      // The offset guards the recursion against denormals and cancels between consecutive samples.
-      const double in = x + 1e-25;
-      const double y = a0 * in + a1 * x1 + b * y1;
-      x1 = in;
-      y1 = y;
-      return y;
     }
     void Run(double* samples, std::size_t count) noexcept;
   };
@@ -108,15 +126,20 @@ public:
                             int count) noexcept;
 
   // The soft saturation curve: odd, monotonic, below 1 in magnitude, c(1) about 0.76.
-  static double Curve(double x)
+  static double Curve(double x) noexcept { return CurveOf(x); }
+
+  // Curve on every lane. Beyond 1000 the quotient rounds to exactly +-1 anyway; the powers of larger inputs
+  // would overflow. Max and Min return their second operand when the other is NaN, so a NaN passes through
+  // the clamp as it would through std::clamp.
+  template <typename V> [[gnu::always_inline]] static V CurveOf(V x) noexcept
   {
-    // Beyond 1000 the quotient rounds to exactly +-1 anyway; the powers of larger inputs would overflow.
-    const double v = std::clamp(x, -1e3, 1e3);
-    const double a = std::abs(v);
-    const double v2 = v * v;
-    const double n =
+    using namespace Lanes;
+    const V v = Min(V(1e3), Max(V(-1e3), x));
+    const V a = Abs(v);
+    const V v2 = v * v;
+    const V n =
         v * (a * a * a * (0.0139332362248817 * (v2 * v2) + 0.757118539838817) + a + 0.773062670268356);
-    return n / (std::abs(n) + 0.795956503022967);
+    return n / (Abs(n) + 0.795956503022967);
   }
 
   int32_t mode = 0;
@@ -145,10 +168,17 @@ private:
   void DesignLevel() noexcept;
   // The level stage follows drive, headroom and component offset as the block finds them.
   void DesignLevelIfChanged() noexcept;
-  template <bool kOff, bool kHiss> void ProcessNormal(double* samples, std::size_t count, double gain) noexcept;
+  // Mode 0's per-sample work (see AnalogStageLanes.h), and its loop over the lanes' stages and blocks from
+  // frame begin up to count.
+  template <typename V, bool kOff, bool kHiss> class NormalKernel;
+  template <typename V, bool kOff, bool kHiss>
+  static void ProcessNormal(const std::array<AnalogStage*, Lanes::kCount<V>>& stages,
+                            const std::array<double*, Lanes::kCount<V>>& samples,
+                            const std::array<double, Lanes::kCount<V>>& gains, std::size_t begin,
+                            std::size_t count) noexcept;
   template <bool kOff, bool kHiss>
-  static void ProcessNormalPair(AnalogStage& left, AnalogStage& right, double* leftSamples, double* rightSamples,
-                                std::size_t count) noexcept;
+  static void ProcessNormalStereo(AnalogStage& left, AnalogStage& right, double* leftSamples,
+                                  double* rightSamples, std::size_t count) noexcept;
   void Emphasis(double* samples, std::size_t count) noexcept;
   void AddHiss(double* samples, std::size_t count) noexcept;
 

@@ -16,6 +16,11 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(TARVIK_LANE_PAIR) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVIK_LANE_QUAD 1
+#include <immintrin.h>
+#endif
+
 // The value types that the compressor's per-sample step is written over, so that it is written once: a plain
 // double for one channel, and LanePair for two channels in the two lanes of an SSE2 register. Both take the
 // same arithmetic operators and the same free functions below; a comparison gives a mask (bool, or
@@ -317,3 +322,111 @@ template <typename V, typename F> V Map(V v, F f) noexcept
   return Each<V>([&](int lane) { return f(Lane(v, lane)); });
 }
 } // namespace Lanes
+
+#ifdef TARVIK_LANE_QUAD
+// ---- four lanes: LaneQuad, LaneQuadMask ----
+//
+// Four channels (or two frames of two) in the lanes of an AVX2 register, with the operations of LanePair,
+// lane by lane as the double form rounds them (no fused multiply-add). Compiled for AVX2 by function
+// attribute whatever the rest of the build targets: only code that has checked kProcessorFeatures.avx2 may
+// run it. Its operations are not forced inline, so that code written over every lane type, which is not
+// compiled for AVX2 itself, can be instantiated with LaneQuad: that code is marked [[gnu::always_inline]]
+// and runs in a loop marked [[gnu::target("avx2"), gnu::flatten]], so that all of it is inlined there and
+// compiled for AVX2 (a LaneQuad never crosses a call into code that is not).
+#define TARVIK_LANE_QUAD_FUNCTION [[gnu::target("avx2")]] inline
+namespace Lanes
+{
+struct LaneQuadMask
+{
+  __m256d v;
+};
+
+struct LaneQuad
+{
+  __m256d v;
+  LaneQuad() noexcept = default;
+  TARVIK_LANE_QUAD_FUNCTION explicit LaneQuad(__m256d lanes) noexcept : v(lanes) {}
+  // A constant in every lane, as LanePair's.
+  TARVIK_LANE_QUAD_FUNCTION LaneQuad(double all) noexcept : v(_mm256_set1_pd(all)) {}
+};
+
+TARVIK_LANE_QUAD_FUNCTION LaneQuad operator+(LaneQuad a, LaneQuad b) noexcept
+{
+  return LaneQuad(_mm256_add_pd(a.v, b.v));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad operator-(LaneQuad a, LaneQuad b) noexcept
+{
+  return LaneQuad(_mm256_sub_pd(a.v, b.v));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad operator*(LaneQuad a, LaneQuad b) noexcept
+{
+  return LaneQuad(_mm256_mul_pd(a.v, b.v));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad operator/(LaneQuad a, LaneQuad b) noexcept
+{
+  return LaneQuad(_mm256_div_pd(a.v, b.v));
+}
+// Ordered comparisons that do not signal on a quiet NaN, as cmpltpd and its kin.
+TARVIK_LANE_QUAD_FUNCTION LaneQuadMask operator<(LaneQuad a, LaneQuad b) noexcept
+{
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OS)};
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuadMask operator<=(LaneQuad a, LaneQuad b) noexcept
+{
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OS)};
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuadMask operator>(LaneQuad a, LaneQuad b) noexcept
+{
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OS)};
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuadMask operator>=(LaneQuad a, LaneQuad b) noexcept
+{
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OS)};
+}
+
+TARVIK_LANE_QUAD_FUNCTION LaneQuadMask And(LaneQuadMask a, LaneQuadMask b) noexcept
+{
+  return {_mm256_and_pd(a.v, b.v)};
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuadMask Or(LaneQuadMask a, LaneQuadMask b) noexcept
+{
+  return {_mm256_or_pd(a.v, b.v)};
+}
+TARVIK_LANE_QUAD_FUNCTION bool Any(LaneQuadMask m) noexcept
+{
+  return _mm256_movemask_pd(m.v) != 0;
+}
+TARVIK_LANE_QUAD_FUNCTION bool All(LaneQuadMask m) noexcept
+{
+  return _mm256_movemask_pd(m.v) == 15;
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad Select(LaneQuadMask m, LaneQuad ifSet, LaneQuad otherwise) noexcept
+{
+  return LaneQuad(_mm256_or_pd(_mm256_and_pd(m.v, ifSet.v), _mm256_andnot_pd(m.v, otherwise.v)));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad Max(LaneQuad a, LaneQuad b) noexcept
+{
+  return LaneQuad(_mm256_max_pd(a.v, b.v));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad Min(LaneQuad a, LaneQuad b) noexcept
+{
+  return LaneQuad(_mm256_min_pd(a.v, b.v));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad Abs(LaneQuad x) noexcept
+{
+  return LaneQuad(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x.v));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad FiniteOrZero(LaneQuad x) noexcept
+{
+  return LaneQuad(_mm256_and_pd(
+      x.v, _mm256_cmp_pd(Abs(x).v, _mm256_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OS)));
+}
+TARVIK_LANE_QUAD_FUNCTION LaneQuad Held(LaneQuad x) noexcept
+{
+  return LaneQuad(
+      _mm256_min_pd(_mm256_max_pd(x.v, _mm256_set1_pd(-kLargestSample)), _mm256_set1_pd(kLargestSample)));
+}
+
+template <> inline constexpr int kCount<LaneQuad> = 4;
+} // namespace Lanes
+#endif

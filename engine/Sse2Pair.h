@@ -6,8 +6,8 @@
 
 #include <limits>
 
-// Two-lane forms of the small steps that the engine's SSE2 kernels share; every lane gives exactly what the
-// scalar form gives.
+// Two-lane forms of the small steps that Lanes.h builds LanePair's operations on; every lane gives exactly
+// what the scalar form gives.
 namespace Sse2Pair
 {
 inline __m128d Abs(__m128d v) noexcept
@@ -31,11 +31,5 @@ inline __m128d FiniteOrZero(__m128d x) noexcept
 inline __m128d Held(__m128d x) noexcept
 {
   return _mm_min_pd(_mm_max_pd(x, _mm_set1_pd(-kLargestSample)), _mm_set1_pd(kLargestSample));
-}
-
-// GuardedSample on both lanes.
-inline __m128d GuardedSample(__m128d x) noexcept
-{
-  return Held(FiniteOrZero(x));
 }
 } // namespace Sse2Pair
