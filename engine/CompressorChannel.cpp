@@ -311,6 +311,7 @@ template <typename Change> void CompressorChannel::KeepingTheGain(Change&& chang
   Derive();
   const GainShape after = Shape();
   // Unchanged settings leave every sample as it was.
+  const double gain = CurrentGain();
   if (after == before || !(gain > 0.0 && gain <= 1.0))
   {
     return;
@@ -379,7 +380,6 @@ void CompressorChannel::Reset() noexcept
 {
   mainFollower.state = 0.0;
   slowFollower.state = 0.0;
-  gain = 1.0;
   gainLead = 1.0;
   gainTail = 1.0;
   minGain = 1.0;

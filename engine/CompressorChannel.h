@@ -88,7 +88,7 @@ public:
   // gain computer would see, less the threshold.
   double DetectorStep(double x) noexcept;
 
-  double CurrentGain() const noexcept { return gain; }
+  double CurrentGain() const noexcept { return gainLead * gainTail; }
   double MinGain() const noexcept { return minGain; }
   double MinGainDb() const noexcept;
   void ResetMinGain() noexcept { minGain = 1.0; }
@@ -165,9 +165,9 @@ private:
   EnvelopeFollower slowFollower;
 
   // The signal state.
-  double gain = 1.0; // gain of the last sample; scales the next sample's detector input
-  // The same gain as the two factors the kernel computed it from, gain = gainLead x gainTail: the next
-  // detector input is the sample times gainLead, then times gainTail (see CompressorKernel.h).
+  // The gain of the last sample, gainLead x gainTail, kept as the two factors the kernel computed it from: it
+  // scales the next sample's detector input, which is the sample times gainLead, then times gainTail (see
+  // CompressorKernel.h).
   double gainLead = 1.0;
   double gainTail = 1.0;
   double minGain = 1.0;

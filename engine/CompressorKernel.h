@@ -62,7 +62,6 @@ public:
       c.slowFollower.state = FlushedLevel(Lanes::Lane(slow, lane));
       c.gainLead = Lanes::Lane(gainLead, lane);
       c.gainTail = Lanes::Lane(gainTail, lane);
-      c.gain = Lanes::Lane(gain, lane);
       c.minGain = Lanes::Lane(smallest, lane);
     }
   }
@@ -163,7 +162,6 @@ private:
     double slow;
     double gainLead;
     double gainTail;
-    double gain;
     double smallest;
   };
 
@@ -197,7 +195,6 @@ private:
           c.slowFollower.state,
           c.gainLead,
           c.gainTail,
-          c.gain,
           c.minGain,
       };
     }
@@ -220,7 +217,7 @@ private:
         knee([&](int lane) -> const KneeGainSetting& { return c[static_cast<std::size_t>(lane)]->knee; },
              [&](int lane) -> const KneeGainTable& { return c[static_cast<std::size_t>(lane)]->CurveTables().knee; }),
         main(Field(s, &Scalars::main)), slow(Field(s, &Scalars::slow)), gainLead(Field(s, &Scalars::gainLead)),
-        gainTail(Field(s, &Scalars::gainTail)), gain(Field(s, &Scalars::gain)),
+        gainTail(Field(s, &Scalars::gainTail)), gain(gainLead * gainTail),
         smallest(Field(s, &Scalars::smallest)), gainBefore(std::numeric_limits<double>::infinity()),
         tables(FastExpLog::GetTables())
   {

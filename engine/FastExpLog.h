@@ -89,9 +89,7 @@ template <typename V> [[gnu::always_inline]] inline Factors<V> ExpFactors(V x, c
 // e^x. Relative error below 1e-15 (about 3 units in the last place) on [-708, 709].
 inline double Exp(double x, const Tables& t) noexcept
 {
-  if (!(x >= kExpLowest && x <= kExpHighest))
-    return std::exp(x);
-  const Factors<double> f = ExpFactorsInRange(x, t);
+  const Factors<double> f = ExpFactors(x, t);
   return f.lead * f.tail;
 }
 
@@ -128,8 +126,6 @@ template <typename V> [[gnu::always_inline]] inline V LogOf(V u, const Tables& t
 // ln u. Absolute error below 1e-15 (relative where |ln u| >= 1) for every positive normal u.
 inline double Log(double u, const Tables& t) noexcept
 {
-  if (!(u >= std::numeric_limits<double>::min() && u <= std::numeric_limits<double>::max()))
-    return std::log(u);
-  return LogInRange(u, t);
+  return LogOf(u, t);
 }
 } // namespace FastExpLog

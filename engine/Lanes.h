@@ -11,8 +11,6 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define TARVIK_LANE_PAIR 1
-#include "engine/Sse2Pair.h"
-
 #include <emmintrin.h>
 #endif
 
@@ -175,7 +173,7 @@ inline bool All(LanePairMask m) noexcept
 }
 inline LanePair Select(LanePairMask m, LanePair ifSet, LanePair otherwise) noexcept
 {
-  return LanePair(Sse2Pair::Select(m.v, ifSet.v, otherwise.v));
+  return LanePair(_mm_or_pd(_mm_and_pd(m.v, ifSet.v), _mm_andnot_pd(m.v, otherwise.v)));
 }
 inline LanePair Max(LanePair a, LanePair b) noexcept
 {
@@ -187,15 +185,15 @@ inline LanePair Min(LanePair a, LanePair b) noexcept
 }
 inline LanePair Abs(LanePair x) noexcept
 {
-  return LanePair(Sse2Pair::Abs(x.v));
+  return LanePair(_mm_andnot_pd(_mm_set1_pd(-0.0), x.v));
 }
 inline LanePair FiniteOrZero(LanePair x) noexcept
 {
-  return LanePair(Sse2Pair::FiniteOrZero(x.v));
+  return LanePair(_mm_and_pd(x.v, _mm_cmple_pd(Abs(x).v, _mm_set1_pd(std::numeric_limits<double>::max()))));
 }
 inline LanePair Held(LanePair x) noexcept
 {
-  return LanePair(Sse2Pair::Held(x.v));
+  return LanePair(_mm_min_pd(_mm_max_pd(x.v, _mm_set1_pd(-kLargestSample)), _mm_set1_pd(kLargestSample)));
 }
 
 inline LanePairBits Bits(LanePair x) noexcept
