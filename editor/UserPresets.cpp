@@ -4,7 +4,6 @@
 #include "editor/UserPresetName.h"
 #include "platform/os/Files.h"
 
-#include <cstdio>
 #include <string_view>
 
 void TarvikX8VBusCompressor::ScanUserPresets()
@@ -42,8 +41,7 @@ void TarvikX8VBusCompressor::SaveUserPreset(std::string_view name)
   // standard output, and the page gets the list without it.
   if (const int error = PresetNameFileError(name); error != 0)
   {
-    std::printf("Error %d \n", error);
-    std::fflush(stdout);
+    ReportFileError(error);
   }
   else
   {

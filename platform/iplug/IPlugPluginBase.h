@@ -78,8 +78,10 @@ public:
   bool RestorePresetByName(const std::string& name);
 
   // Main thread. Writes the current state as a preset file (IPlugPresetFile.h); the old file stays whole
-  // when anything fails, and "Error %d \n" with the error number goes to standard output. False then.
+  // when anything fails, and ReportFileError tells the error number. False then.
   bool WritePresetFile(const char* path);
+  // Main thread. How a failed file write is told: "Error %d \n" with the error number, on standard output.
+  static void ReportFileError(int error);
   // Main thread. Applies a preset file: its state becomes the current preset's (and its program name the
   // preset's name, when it has one), which is then restored. 0, and nothing changes, for anything but a
   // preset file of this plug-in whose state is the plug-in's own document or a whole binary layout.

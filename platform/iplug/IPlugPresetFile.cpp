@@ -122,11 +122,16 @@ bool IPluginBase::WritePresetFile(const char* path)
                                                          NParams(), current ? current->name : "", state);
   if (const int error = tarvik::os::ReplaceFile(path, bytes.data(), bytes.size()); error != 0)
   {
-    std::printf("Error %d \n", error);
-    std::fflush(stdout);
+    ReportFileError(error);
     return false;
   }
   return true;
+}
+
+void IPluginBase::ReportFileError(int error)
+{
+  std::printf("Error %d \n", error);
+  std::fflush(stdout);
 }
 
 int IPluginBase::ReadPresetFile(const char* path)
