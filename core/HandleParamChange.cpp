@@ -1,10 +1,16 @@
 #include "core/AutomaticModes.h"
 #include "core/TarvikX8VBusCompressor.h"
 
-void TarvikX8VBusCompressor::HandleParamChange(int paramIdx, int, int sampleOffset)
+#include "platform/iplug/IPlugConstants.h"
+
+void TarvikX8VBusCompressor::HandleParamChange(int paramIdx, int source, int sampleOffset)
 {
   if (paramIdx < 0 || paramIdx >= kNumParams)
     return;
+  // A recall gives back every value it stored, the derived ones too: the link and the automatic makeup
+  // act on every later change, never on the values of a recall, which would otherwise overwrite what was
+  // saved with what the link or the curve derives from the values before them.
+  const bool derives = source != iplug::kSourceRecall;
   const auto value = [this](int idx) { return iplug::ParamValue(*ParamAt(idx)); };
   const auto isOn = [&value](int idx) { return value(idx) >= 0.5; };
   const auto restartHeldMinGain = [this] { heldMinGain.store(1.0, std::memory_order_relaxed); };
@@ -34,7 +40,7 @@ void TarvikX8VBusCompressor::HandleParamChange(int paramIdx, int, int sampleOffs
     askForUiRefresh();
     break;
   case kInputTrim:
-    if (isOn(kLinkIO))
+    if (derives && isOn(kLinkIO))
     {
       ApplyLinkedEdit(kOutputTrim, tarvik::LinkedOutputTrimDb(value(kInputTrim)), sampleOffset);
       askForUiRefresh();
@@ -63,7 +69,7 @@ void TarvikX8VBusCompressor::HandleParamChange(int paramIdx, int, int sampleOffs
     break;
   }
 
-  if (isOn(kAutoMakeup) && (paramIdx == kThreshold || paramIdx == kRatio || paramIdx == kAutoMakeup))
+  if (derives && isOn(kAutoMakeup) && (paramIdx == kThreshold || paramIdx == kRatio || paramIdx == kAutoMakeup))
   {
     const double ratio = ratioChosen.load(std::memory_order_relaxed)
                              ? CompressorChannel::TableRatio(static_cast<int>(value(kRatio)))

@@ -39,8 +39,8 @@ public:
   void SavePreferences(int32_t uiMode);
 
   // Any thread (host automation: audio thread; page, idle, recall: main thread). Marks the parameter for
-  // the engine, raises the request flags and applies the links' edits; acts on the index alone, and uses
-  // the sample offset only to tell the host where the linked edits belong.
+  // the engine, raises the request flags and applies the links' edits, except for a recall, which keeps
+  // every value it stored; uses the sample offset only to tell the host where the linked edits belong.
   void HandleParamChange(int paramIdx, int source, int sampleOffset) override;
   // Audio thread. The whole chain, in place on the input buffers, then copied to the outputs.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;

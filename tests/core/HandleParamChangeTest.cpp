@@ -96,6 +96,9 @@ struct HookCase
   int idx;
   double value;
   std::function<void(Scene&)> check;
+  // The parameter whose value the change derives (the linked output trim, the automatic makeup), which a
+  // recall leaves as stored; -1 for none.
+  int derived = -1;
 };
 
 std::vector<HookCase> Cases()
@@ -221,12 +224,14 @@ std::vector<HookCase> Cases()
          EXPECT_EQ(s.h.Told(), (std::vector<std::pair<int, double>>{{kOutputTrim, 1.0}}));
          EXPECT_TRUE(s.p.TakeUiRefreshPending());
          EXPECT_TRUE(s.HeldRestarted());
-       }},
+       },
+       kOutputTrim},
       {"linked input trim mirrors within the range",
        {{kLinkIO, 1}},
        kInputTrim,
        10,
-       [](Scene& s) { EXPECT_DOUBLE_EQ(Value(s.p, kOutputTrim), -10.0); }},
+       [](Scene& s) { EXPECT_DOUBLE_EQ(Value(s.p, kOutputTrim), -10.0); },
+       kOutputTrim},
       {"unlinked input trim leaves the output trim",
        {{kOutputTrim, 3}},
        kInputTrim,
@@ -264,7 +269,8 @@ std::vector<HookCase> Cases()
          EXPECT_EQ(s.h.Told()[0].first, kMakeup);
          EXPECT_NEAR(s.h.Told()[0].second, 120.0 / 17.0 / 40.0, 1e-12);
          EXPECT_TRUE(s.p.TakeUiRefreshPending());
-       }},
+       },
+       kMakeup},
       {"automatic makeup just under its cap",
        {{kAutoMakeup, 1}, {kThreshold, -44.7}},
        kRatio,
@@ -275,12 +281,14 @@ std::vector<HookCase> Cases()
          ASSERT_GT(m, -20.0);
          EXPECT_NEAR(Value(s.p, kMakeup), -m, 1e-12);
          EXPECT_LT(Value(s.p, kMakeup), 20.0);
-       }},
+       },
+       kMakeup},
       {"automatic makeup beyond its cap is 20 dB",
        {{kAutoMakeup, 0}, {kThreshold, -50}, {kRatio, 2}},
        kAutoMakeup,
        1,
-       [](Scene& s) { EXPECT_EQ(Value(s.p, kMakeup), 20.0); }},
+       [](Scene& s) { EXPECT_EQ(Value(s.p, kMakeup), 20.0); },
+       kMakeup},
       {"automatic makeup off leaves a makeup set by hand",
        {{kMakeup, 3}},
        kThreshold,
@@ -349,6 +357,7 @@ std::vector<HookCase> Cases()
   };
 }
 
+// A recall acts as every other source does but where a value would be derived (see the next test).
 TEST(HandleParamChange, DispatchMakeupAndLinkActAlikeWhateverTheSourceAndOffset)
 {
   const int sources[][2] = {{iplug::kSourceInitialisation, -1},
@@ -359,6 +368,8 @@ TEST(HandleParamChange, DispatchMakeupAndLinkActAlikeWhateverTheSourceAndOffset)
   {
     for (const auto& [source, offset] : sources)
     {
+      if (source == iplug::kSourceRecall && c.derived >= 0)
+        continue;
       SCOPED_TRACE(c.what + ", source " + std::to_string(source));
       Scene scene(c.before);
       ASSERT_LT(scene.p.HeldMinGain(), 1.0);
@@ -380,16 +391,50 @@ TEST(HandleParamChange, BeforeAnyRatioReachedTheHookAutomaticMakeupIsZero)
   EXPECT_EQ(Value(*plugin, kMakeup), 0.0);
 }
 
-TEST(HandleParamChange, RecallWithLinkAndAutomaticMakeupEndsWithTheDerivedValues)
+// A recall stores what was saved, the derived values too: every change that derives a value from another
+// source leaves it, the host hears of nothing, and the engine takes every stored value.
+TEST(HandleParamChange, ARecallKeepsTheValuesTheLinkAndTheAutomaticMakeupWouldDerive)
 {
-  auto plugin = std::unique_ptr<TarvikX8VBusCompressor>(CreatePluginObject({}));
-  const std::pair<int, double> stored[] = {{kThreshold, -20}, {kRatio, 1},  {kMakeup, 1},    {kInputTrim, -4},
+  for (const HookCase& c : Cases())
+  {
+    if (c.derived < 0)
+      continue;
+    SCOPED_TRACE(c.what);
+    Scene scene(c.before);
+    const double stored = Value(scene.p, c.derived);
+    iplug::SetParamValue(*scene.p.ParamAt(c.idx), c.value);
+    scene.p.HandleParamChange(c.idx, iplug::kSourceRecall, iplug::kNoSampleOffset);
+    scene.Flush();
+    EXPECT_EQ(Value(scene.p, c.derived), stored);
+    EXPECT_TRUE(scene.h.Told().empty());
+  }
+}
+
+// The whole recall of a state saved with the link and the automatic makeup on, with values they would
+// not have derived: each comes back as saved, and the two act again on the next change.
+TEST(HandleParamChange, RecallWithLinkAndAutomaticMakeupKeepsTheSavedValuesAndLaterChangesDeriveAgain)
+{
+  Harness h(48000, 64);
+  TarvikX8VBusCompressor& plugin = *h.plugin;
+  h.Told();
+  h.host.edits.clear();
+  const std::pair<int, double> stored[] = {{kThreshold, -20}, {kRatio, 1},  {kMakeup, 36},   {kInputTrim, -4},
                                            {kOutputTrim, 9},  {kLinkIO, 1}, {kAutoMakeup, 1}};
   for (const auto& [idx, plain] : stored)
-    iplug::SetParamValue(*plugin->ParamAt(idx), plain);
-  plugin->ApplyEveryParam(iplug::kSourceRecall);
-  EXPECT_DOUBLE_EQ(Value(*plugin, kOutputTrim), 4.0);
-  EXPECT_NEAR(Value(*plugin, kMakeup), 120.0 / 17.0, 1e-12);
+    iplug::SetParamValue(*plugin.ParamAt(idx), plain);
+  plugin.ApplyEveryParam(iplug::kSourceRecall);
+  double* none[2] = {nullptr, nullptr};
+  plugin.ProcessBlock(none, none, 0);
+  EXPECT_EQ(Value(plugin, kOutputTrim), 9.0);
+  EXPECT_EQ(Value(plugin, kMakeup), 36.0);
+  EXPECT_DOUBLE_EQ(plugin.EngineSettings().outputTrimGain, Lin(9.0));
+  EXPECT_DOUBLE_EQ(plugin.EngineSettings().makeupGain, Lin(36.0));
+  EXPECT_TRUE(h.Told().empty());
+
+  h.Automate(kInputTrim, -6);
+  EXPECT_DOUBLE_EQ(Value(plugin, kOutputTrim), 6.0);
+  h.Automate(kThreshold, -20);
+  EXPECT_NEAR(Value(plugin, kMakeup), 120.0 / 17.0, 1e-12);
 }
 
 TEST(HandleParamChange, AnIndexOutsideTheParametersChangesNothing)

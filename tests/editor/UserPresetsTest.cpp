@@ -1,5 +1,6 @@
 #include "core/CreatePluginObject.h"
 #include "core/TarvikX8VBusCompressor.h"
+#include "editor/MessageTags.h"
 #include "editor/UserPresetName.h"
 #include "platform/iplug/IPlugPresetFile.h"
 #include "platform/os/Files.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -126,6 +128,99 @@ TEST_F(UserPresets, SaveThenLoadRestoresEveryParameterAndTheFactorySlotTakesTheL
   ASSERT_EQ(iplug::IByteChunk().Size(), 0);
   EXPECT_EQ(loader->ReadState(loader->PresetAt(0)->state, 0) > 0, true);
   EXPECT_EQ(Values(*loader), saved);
+}
+
+namespace
+{
+// A plug-in made with the C runtime's random numbers seeded alike, so that its analog stages draw the same
+// component tolerances as every other made so; set up for 48 kHz, blocks of 256.
+std::unique_ptr<TarvikX8VBusCompressor> SeededPlugin()
+{
+  std::srand(3);
+  auto plugin = MakePlugin();
+#if defined(TARVIK_FLAVOUR_WIN_AAX)
+  plugin->ApplyEveryParam(iplug::kSourceHostAutomation); // an AAX host sets every parameter at start
+#else
+  plugin->HostInitialize();
+#endif
+  plugin->SetConnectedInputCount(2);
+  plugin->SetTransportIsRunning(true);
+  plugin->SetSampleRate(48000.0);
+  plugin->SetBlockSize(256);
+  plugin->HandleReset();
+  return plugin;
+}
+
+// Half a second of a tone at -9 dBFS in blocks of 256 frames, through the framework's entry: the left
+// output.
+std::vector<double> Played(TarvikX8VBusCompressor& plugin)
+{
+  std::vector<double> left(256 * 94), right(256 * 94);
+  for (std::size_t i = 0; i < left.size(); ++i)
+    left[i] = right[i] = 0.35 * std::sin(0.09 * static_cast<double>(i));
+  for (std::size_t at = 0; at < left.size(); at += 256)
+  {
+    double* channels[2] = {left.data() + at, right.data() + at};
+    plugin.ProcessBuffers(channels, channels, 256);
+  }
+  return left;
+}
+
+// What the user did before saving, as page moves in this order (normalised values): the plug-in derives
+// the linked output trim and the automatic makeup from them, and the last move overrides what it derived.
+struct PageMoves
+{
+  const char* what;
+  std::vector<std::pair<int, double>> moves;
+};
+
+const PageMoves kDerivedScenes[] = {
+    {"makeup 36 dB by hand, then automatic makeup on, which derives it", {{kThreshold, 0.6}, {kMakeup, 0.9}, {kAutoMakeup, 1}}},
+    {"automatic makeup on, then makeup 36 dB by hand", {{kThreshold, 0.6}, {kAutoMakeup, 1}, {kMakeup, 0.9}}},
+    {"input trim -25.5 dB, then link I/O on", {{kInputTrim, 0.1}, {kLinkIO, 1}}},
+    {"link I/O on, then output trim -25.5 dB by hand", {{kLinkIO, 1}, {kInputTrim, 0.4}, {kOutputTrim, 0.1}}},
+};
+} // namespace
+
+// A user preset file loaded into a fresh instance gives back every value the saving instance had, those
+// the links derive included, and the two play the same samples (the saving one after a restart).
+TEST_F(UserPresets, APresetFileComesBackAsSavedWithTheValuesTheLinksDerive)
+{
+  for (const PageMoves& scene : kDerivedScenes)
+  {
+    SCOPED_TRACE(scene.what);
+    auto saver = SeededPlugin();
+    for (const auto& [idx, normalized] : scene.moves)
+      saver->SetParameterFromPage(idx, normalized);
+    Played(*saver);
+    saver->SaveUserPreset("Scene");
+
+    auto loader = SeededPlugin();
+    loader->LoadUserPreset("Scene");
+    EXPECT_EQ(StateBytes(*loader), StateBytes(*saver));
+    saver->HandleClear();
+    EXPECT_EQ(Played(*loader), Played(*saver));
+  }
+}
+
+// The factory preset "Empty" after any of those moves: the state and the sound of a fresh instance.
+TEST_F(UserPresets, TheFactoryPresetEmptyGivesTheStateAndTheSoundOfAFreshInstance)
+{
+  for (const PageMoves& scene : kDerivedScenes)
+  {
+    SCOPED_TRACE(scene.what);
+    auto used = SeededPlugin();
+    for (const auto& [idx, normalized] : scene.moves)
+      used->SetParameterFromPage(idx, normalized);
+    Played(*used);
+    const std::string empty = "Empty";
+    used->SendTaggedMessageFromPage(kMsgTagFactoryPreset, 0, static_cast<int>(empty.size()), empty.data());
+    used->HandleClear();
+
+    auto fresh = SeededPlugin();
+    EXPECT_EQ(StateBytes(*used), StateBytes(*fresh));
+    EXPECT_EQ(Played(*used), Played(*fresh));
+  }
 }
 
 TEST_F(UserPresets, AProgramNameOtherThanTheSlotsRenamesTheSlot)
