@@ -77,11 +77,11 @@ void TarvikX8VBusCompressor::ApplyToEngine(int paramIdx)
     break;
   case kAutoGain:
     settings.autoGain = on;
-    chain.inputMeter.RestartLearning();
+    chain.inputMeter.RestartLearning(chain.InputTrimHeard(settings));
     break;
   case kAutoGainTarget:
     chain.inputMeter.targetLevel = v;
-    chain.inputMeter.RestartLearning();
+    chain.inputMeter.RestartLearning(chain.InputTrimHeard(settings));
     break;
   case kDryWet:
     settings.mix = std::clamp(iplug::NormalizedValue(param), 0.0, 1.0);

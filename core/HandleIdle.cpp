@@ -2,6 +2,8 @@
 #include "core/IdleValues.h"
 #include "core/TarvikX8VBusCompressor.h"
 
+#include "platform/iplug/IPlugConstants.h"
+
 namespace
 {
 // The values that the automatic modes and the parameter links move, in the order the page takes them.
@@ -18,12 +20,13 @@ void TarvikX8VBusCompressor::HandleIdle()
   if (iplug::ParamValue(*ParamAt(kAutoAttRel)) >= 0.5)
   {
     const DurationEstimates estimates = chain.attackReleaseAnalyser.ReadEstimates();
-
-    iplug::SetParamValue(*ParamAt(kAttack), tarvik::AutoAttackIndex(estimates.riseSeconds));
-    SetParamAndNotifyHost(kAttack, iplug::NormalizedValue(*ParamAt(kAttack)));
-
-    iplug::SetParamValue(*ParamAt(kRelease), tarvik::AutoReleaseIndex(estimates.fallSeconds));
-    SetParamAndNotifyHost(kRelease, iplug::NormalizedValue(*ParamAt(kRelease)));
+    // The host hears of a setting only when it changes; the page is refreshed at every tick all the same.
+    MoveParam(kAttack, iplug::ToNormalized(*ParamAt(kAttack), tarvik::AutoAttackIndex(estimates.riseSeconds)),
+              iplug::kNoSampleOffset);
+    MoveParam(kRelease,
+              iplug::ToNormalized(*ParamAt(kRelease), tarvik::AutoReleaseIndex(estimates.fallSeconds)),
+              iplug::kNoSampleOffset);
+    uiRefreshPending.store(true, std::memory_order_relaxed);
   }
 
   // The framework's senders write the scripts (the macOS build holds them until the page is ready). The

@@ -74,18 +74,25 @@ void TarvikX8VBusCompressor::HandleParamChange(int paramIdx, int source, int sam
     const double ratio = ratioChosen.load(std::memory_order_relaxed)
                              ? CompressorChannel::TableRatio(static_cast<int>(value(kRatio)))
                              : CompressorChannel::kUnsetRatio;
-    iplug::SetParamValue(*ParamAt(kMakeup), tarvik::AutomaticMakeupDb(value(kThreshold), ratio));
     askForUiRefresh();
-    ApplyLinkedEdit(kMakeup, iplug::ParamValue(*ParamAt(kMakeup)), sampleOffset);
+    ApplyLinkedEdit(kMakeup, tarvik::AutomaticMakeupDb(value(kThreshold), ratio), sampleOffset);
   }
 }
 
 void TarvikX8VBusCompressor::ApplyLinkedEdit(int paramIdx, double plain, int sampleOffset)
 {
   iplug::IParam& param = *ParamAt(paramIdx);
-  iplug::SetParamValue(param, plain);
-  // Stored once more through its normalised value, as the host will store it.
-  iplug::ApplyNormalized(param, iplug::NormalizedValue(param));
-  InformHostOfParamChange(paramIdx, iplug::NormalizedValue(param), sampleOffset);
+  const double normalized = iplug::ToNormalized(param, plain);
+  if (normalized == iplug::NormalizedValue(param))
+    return;
+  // Stored through its normalised value, as the host will store it.
+  iplug::ApplyNormalized(param, normalized);
+  InformHostOfParamChange(paramIdx, normalized, sampleOffset);
   engineChanges.Mark(paramIdx);
+}
+
+void TarvikX8VBusCompressor::MoveParam(int paramIdx, double normalized, int sampleOffset)
+{
+  if (normalized != iplug::NormalizedValue(*ParamAt(paramIdx)))
+    SetParamAndNotifyHost(paramIdx, normalized, sampleOffset);
 }

@@ -82,7 +82,7 @@ void TarvikX8VBusCompressor::ResetEngine()
   const int factorIndex = FactorIndexFor(iplug::ParamValue(*ParamAt(kOversampling)), rate);
   oversamplingFactor = 1 << factorIndex;
   resetRequested.store(false, std::memory_order_relaxed);
-  chain.Configure(rate, lastBlockSize, factorIndex);
+  chain.Configure(rate, lastBlockSize, factorIndex, settings);
 
   if (GetHost() == iplug::kHostLogic)
     SetTailSize(kLongTailSamples);

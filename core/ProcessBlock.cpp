@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -55,7 +56,7 @@ void TarvikX8VBusCompressor::ProcessBlock(double** inputs, double** outputs, int
 
   if (clearRequested.exchange(false, std::memory_order_relaxed))
   {
-    chain.Clear();
+    chain.Clear(settings);
     blockMinGain.store(1.0, std::memory_order_relaxed);
     heldMinGain.store(1.0, std::memory_order_relaxed);
   }
@@ -107,9 +108,8 @@ void TarvikX8VBusCompressor::ProcessChunk(double** inputs, double** outputs, int
   chain.TrimAndMeter(work, channels, frames, settings);
   if (settings.autoGain)
   {
-    iplug::IParam& inputTrim = *ParamAt(kInputTrim);
-    iplug::SetParamValue(inputTrim, tarvik::AutomaticGainTrimDb(chain.inputMeter.CurrentGain()));
-    SetParamAndNotifyHost(kInputTrim, std::clamp(iplug::NormalizedValue(inputTrim), 0.0, 1.0), editOffset);
+    const double trimDb = tarvik::AutomaticGainTrimDb(chain.inputMeter.CurrentGain());
+    MoveParam(kInputTrim, iplug::ToNormalized(*ParamAt(kInputTrim), trimDb), editOffset);
     uiRefreshPending.store(true, std::memory_order_relaxed);
   }
 
@@ -135,14 +135,23 @@ void TarvikX8VBusCompressor::ProcessChunk(double** inputs, double** outputs, int
   }
 }
 
-// The host stopped its transport: the automatic modes switch off, and the host hears of it.
+// The host stopped its transport: the automatic modes switch off, and the host hears of each that was on.
+// All three are off before the first hook runs.
 void TarvikX8VBusCompressor::StopAutomaticModes()
 {
   constexpr ParamId kAutomaticModes[] = {kAutoGain, kAutoAttRel, kAutoGR};
-  for (ParamId idx : kAutomaticModes)
-    iplug::SetParamValue(*ParamAt(idx), 0.0);
-  for (ParamId idx : kAutomaticModes)
-    SetParamAndNotifyHost(idx, 0.0, 0);
+  bool wasOn[std::size(kAutomaticModes)] = {};
+  for (std::size_t i = 0; i < std::size(kAutomaticModes); ++i)
+  {
+    iplug::IParam& mode = *ParamAt(kAutomaticModes[i]);
+    wasOn[i] = iplug::NormalizedValue(mode) != 0.0;
+    iplug::SetParamValue(mode, 0.0);
+  }
+  for (std::size_t i = 0; i < std::size(kAutomaticModes); ++i)
+  {
+    if (wasOn[i])
+      SetParamAndNotifyHost(kAutomaticModes[i], 0.0, 0);
+  }
   uiRefreshPending.store(true, std::memory_order_relaxed);
 }
 
@@ -154,11 +163,12 @@ void TarvikX8VBusCompressor::ControlGainReduction(int sampleOffset)
       tarvik::GainReductionStep(heldMinGain.load(std::memory_order_relaxed), targetGainReductionDb);
   if (step)
   {
-    iplug::IParam& threshold = *ParamAt(kThreshold);
-    iplug::ApplyNormalized(threshold,
-                           tarvik::SteppedThreshold(iplug::NormalizedValue(threshold), *step,
-                                                    threshold.Step() / (threshold.Max() - threshold.Min())));
-    SetParamAndNotifyHost(kThreshold, iplug::NormalizedValue(threshold), sampleOffset);
+    const iplug::IParam& threshold = *ParamAt(kThreshold);
+    const double stepped = tarvik::SteppedThreshold(iplug::NormalizedValue(threshold), *step,
+                                                    threshold.Step() / (threshold.Max() - threshold.Min()));
+    // At an end of its range the threshold stays where it is, and the host hears nothing.
+    MoveParam(kThreshold, iplug::ToNormalized(threshold, iplug::PlainOfNormalized(threshold, stepped)),
+              sampleOffset);
     heldMinGain.store(heldMinGain.load(std::memory_order_relaxed) * *step, std::memory_order_relaxed);
   }
   uiRefreshPending.store(true, std::memory_order_relaxed);

@@ -188,8 +188,12 @@ private:
   void TakeEngineChanges();
   void ApplyToEngine(int paramIdx);
   // Any thread: a change the plug-in makes to one of its parameters in response to another (a link, the
-  // automatic makeup): stored, told to the host at sampleOffset, and marked for the engine.
+  // automatic makeup): stored, told to the host at sampleOffset, and marked for the engine. A value the
+  // parameter already has is no change: the host, which records every edit it hears, hears nothing.
   void ApplyLinkedEdit(int paramIdx, double plain, int sampleOffset);
+  // Any thread: an automatic mode moves a parameter to a normalised value, through SetParamAndNotifyHost
+  // when the value differs from the parameter's; nothing (no edit, no hook) when it is the same.
+  void MoveParam(int paramIdx, double normalized, int sampleOffset);
   void ProcessChunk(double** inputs, double** outputs, int offset, int frames, int connected);
   void StopAutomaticModes();
   void ControlGainReduction(int sampleOffset);

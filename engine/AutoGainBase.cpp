@@ -31,7 +31,7 @@ void AutoGainBase::Process(double* const* channels, int frames) noexcept
 {
   if (restartPending.exchange(false))
   {
-    ApplyRestart();
+    ApplyRestart(restartGain);
   }
   Measure(channels, frames);
   level = GetLevel();
@@ -78,34 +78,35 @@ void AutoGainBase::Process(double* const* channels, int frames) noexcept
   currentGain = gain;
 }
 
-void AutoGainBase::RestartLearning() noexcept
+void AutoGainBase::RestartLearning(double heardGain) noexcept
 {
+  restartGain = heardGain;
   restartPending = true;
 }
 
-void AutoGainBase::ApplyRestart() noexcept
+void AutoGainBase::ApplyRestart(double heardGain) noexcept
 {
   targetGain = 1.0;
   peakLevel = -100.0;
-  currentGain = 1.0;
-  gainSmoother.state = 0.0;
+  currentGain = heardGain;
+  gainSmoother.state = heardGain;
   ClearMeasurement();
 }
 
-void AutoGainBase::Reset() noexcept
+void AutoGainBase::Reset(double heardGain) noexcept
 {
   restartPending = false;
-  ApplyRestart();
+  ApplyRestart(heardGain);
   level = -120.0;
   nearPeakSeen = false;
 }
 
-void AutoGainBase::Prepare(int rate) noexcept
+void AutoGainBase::Prepare(int rate, double heardGain) noexcept
 {
   sampleRate = rate;
   gainSmoother.sampleRate = rate;
   gainSmoother.attackCoef = EnvelopeFollower::Pole(rate * kSmootherSeconds);
   gainSmoother.releaseCoef = gainSmoother.attackCoef; // Process relies on the two being one
   SetMeasurementRate(rate);
-  Reset();
+  Reset(heardGain);
 }

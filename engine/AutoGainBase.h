@@ -8,6 +8,10 @@
 // the gain that would bring that peak to targetLevel, at most +30 dB. A 600 ms smoother moves currentGain
 // toward the learned gain. Nothing here allocates, locks or throws.
 //
+// Learning restarts from the gain the samples hear at that moment (the owner's trim in use, unity for a
+// meter that nobody told otherwise): the smoother moves from there towards what it learns, so a restart
+// never drops the gain towards silence first.
+//
 // Lifecycle: Prepare (audio thread, inside the reset hook) sets the rate and clears everything; Reset
 // (audio thread) clears everything, as if the input had been silent forever; Process (audio thread) runs
 // one block. RestartLearning and targetLevel may be used from any thread while the audio thread
@@ -28,13 +32,14 @@ public:
   // One block: measure, learn, smooth. channels must hold numChannels buffers of frames samples.
   // audio thread
   void Process(double* const* channels, int frames) noexcept;
-  // Forgets the learned gain: unity target, no peak, smoother from 0, measurement cleared. From any
-  // thread; it takes effect at the start of the next Process (or at once in Prepare and Reset).
-  void RestartLearning() noexcept;
+  // Forgets the learned gain: unity target, no peak, the smoother and the current gain at heardGain (the
+  // gain the samples hear now), measurement cleared. From any thread; it takes effect at the start of the
+  // next Process (or at once in Prepare and Reset).
+  void RestartLearning(double heardGain = 1.0) noexcept;
   // audio thread
-  void Prepare(int rate) noexcept;
+  void Prepare(int rate, double heardGain = 1.0) noexcept;
   // audio thread
-  void Reset() noexcept;
+  void Reset(double heardGain = 1.0) noexcept;
 
   double CurrentGain() const noexcept { return currentGain; }
   double TargetGain() const noexcept { return targetGain; }
@@ -55,15 +60,19 @@ protected:
   Relaxed<double> level{-120.0};
 
 private:
-  void ApplyRestart() noexcept;
+  void ApplyRestart(double heardGain) noexcept;
 
   double targetGain = 1.0;
   double peakLevel = -100.0;
   int sampleRate = 44100;
-  // Poles stay 0 (no smoothing) until Prepare gives the meter its rate.
-  EnvelopeFollower gainSmoother;
+  // Poles stay 0 (no smoothing) until Prepare gives the meter its rate. It starts at unity, as after a
+  // restart from unity.
+  EnvelopeFollower gainSmoother{.state = 1.0};
   bool nearPeakSeen = false;
   Relaxed<double> currentGain{1.0};
-  // A request from any thread; it carries no data, so relaxed order is enough.
+  // A request from any thread, with the gain it restarts from: a lone value whose last write wins (a
+  // request that arrives between the two stores restarts from one of the two gains), so relaxed order is
+  // enough.
+  Relaxed<double> restartGain{1.0};
   Relaxed<bool> restartPending{false};
 };

@@ -110,10 +110,10 @@ void SignalChain::Prepare(int rate, int maxBlockFrames)
   }
 }
 
-void SignalChain::Configure(int rate, int blockSize, int factorIndex) noexcept
+void SignalChain::Configure(int rate, int blockSize, int factorIndex, const ChainSettings& settings) noexcept
 {
   attackReleaseAnalyser.Replace(rate, OneSecond(rate));
-  inputMeter.Prepare(rate);
+  inputMeter.Prepare(rate, InputTrimHeard(settings));
   oversampler.SetFactor(factorIndex);
   oversampler.ResizeBuffers(blockSize);
   // An in-place chunk is at most one oversampler piece; the room was reserved for it.
@@ -128,7 +128,7 @@ void SignalChain::Configure(int rate, int blockSize, int factorIndex) noexcept
   }
 }
 
-void SignalChain::Clear() noexcept
+void SignalChain::Clear(const ChainSettings& settings) noexcept
 {
   oversampler.Reset();
   for (int c = 0; c < 2; ++c)
@@ -137,9 +137,9 @@ void SignalChain::Clear() noexcept
     preStages[c].Reset();
     postStages[c].Reset();
   }
-  inputMeter.Reset();
   inputTrim = {};
   outputTrim = {};
+  inputMeter.Reset(InputTrimHeard(settings));
   // A restart with the same rate and window is a fresh analyser.
   attackReleaseAnalyser.Replace(attackReleaseAnalyser.SampleRate(), attackReleaseAnalyser.WindowLength());
 }

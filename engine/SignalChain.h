@@ -49,14 +49,23 @@ public:
   void Prepare(int rate, int maxBlockFrames);
 
   // Audio thread (the reset): the analyser starts again with a one-second window, the meter is prepared
-  // for rate, the oversampler switches to factorIndex with buffers for blockSize frames (its filters
-  // cleared), the compressors run at the oversampled rate and the analog stages at rate. Never allocates
-  // within the room that Prepare made; compressor envelopes and stage states carry on.
-  void Configure(int rate, int blockSize, int factorIndex) noexcept;
+  // for rate (its learning restarts from the input trim heard), the oversampler switches to factorIndex
+  // with buffers for blockSize frames (its filters cleared), the compressors run at the oversampled rate
+  // and the analog stages at rate. Never allocates within the room that Prepare made; compressor
+  // envelopes and stage states carry on.
+  void Configure(int rate, int blockSize, int factorIndex, const ChainSettings& settings) noexcept;
 
   // Audio thread: every filter, follower, envelope, meter and analyser state as in a fresh chain with
-  // the same settings, as if the input had been silent forever.
-  void Clear() noexcept;
+  // these settings, as if the input had been silent forever.
+  void Clear(const ChainSettings& settings) noexcept;
+
+  // Audio thread: the input trim as the samples hear it now: where a glide stands, or the setting itself
+  // before the first chunk (and after a clear), which that chunk takes as it is. The meter's learning
+  // restarts from it, so that switching automatic gain on moves the trim from where it is.
+  double InputTrimHeard(const ChainSettings& settings) const noexcept
+  {
+    return inputTrim.heard > 0.0 ? inputTrim.heard : settings.inputTrimGain;
+  }
 
   // The most frames one chunk of the steps below may hold; the block hook cuts longer blocks into
   // chunks of this size.

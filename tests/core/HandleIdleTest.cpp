@@ -196,8 +196,8 @@ TEST(HandleIdle, DoesNothingBeforeTheFirstResetAndTheRequestWaits)
 }
 
 // With nothing measured yet the estimates are 0: the shortest attack and release, at every tick, whatever
-// the user chose meanwhile ("Auto" release included). The host hears of both, the engine takes them and
-// the page gets them on the same tick.
+// the user chose meanwhile ("Auto" release included). The host hears of each that moved (and only of
+// those: it records every edit it hears), the engine takes them and the page gets them on the same tick.
 TEST(HandleIdle, AutomaticAttackAndReleaseWithoutMeasurementsTakeTheShortestAtEveryTick)
 {
   IdleScene s;
@@ -217,7 +217,11 @@ TEST(HandleIdle, AutomaticAttackAndReleaseWithoutMeasurementsTakeTheShortestAtEv
 
     EXPECT_EQ(Value(s.p, kAttack), 0) << choice.attack;
     EXPECT_EQ(Value(s.p, kRelease), 0) << choice.release;
-    const std::vector<std::pair<int, double>> told = {{kAttack, 0.0}, {kRelease, 0.0}};
+    std::vector<std::pair<int, double>> told;
+    if (choice.attack != 0)
+      told.emplace_back(kAttack, 0.0);
+    if (choice.release != 0)
+      told.emplace_back(kRelease, 0.0);
     EXPECT_EQ(s.TakeTold(), told);
     EXPECT_EQ(scripts, RefreshScripts(s.p));
     s.Flush(); // the engine takes the settings at the next block
@@ -297,6 +301,8 @@ TEST(HandleIdle, WithoutAnEditorWindowsDropsTheScriptsWhileMacQueuesThem)
 TEST(HandleIdle, TheTickTellsTheHostTheAudioThreadsEditsBeforeTheIdleHooksOwn)
 {
   IdleScene s;
+  s.Set(kAttack, 4); // which the idle hook moves to the shortest, with nothing measured
+  s.Set(kRelease, 2);
   s.Set(kAutoAttRel, 1);
   s.Set(kAutoGain, 1);
   s.TakeTold();

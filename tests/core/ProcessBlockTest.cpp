@@ -295,9 +295,13 @@ TEST(ProcessBlock, AutomaticGainSettlesOnTheMetersTargetAndTheHostFollowsTheTrim
       meter.Process(channels, 480), channels[0] += 480, channels[1] += 480;
     EXPECT_NEAR(meter.GetLevel(), target, 1.0);
 
-    // One trim edit per block, moving towards the final trim.
+    // At most one trim edit per block, each a new value (the host records every edit it hears), moving
+    // towards the final trim.
     const auto trims = Only(h.Told(), {kInputTrim});
-    ASSERT_EQ(trims.size(), l.size() / 480);
+    ASSERT_LE(trims.size(), l.size() / 480);
+    ASSERT_GT(trims.size(), 100u);
+    for (std::size_t i = 1; i < trims.size(); ++i)
+      ASSERT_NE(trims[i].second, trims[i - 1].second) << i;
     EXPECT_LT(trims[10].second, trims[100].second);
     EXPECT_NEAR(trims.back().second, Normalised(*h.plugin, kInputTrim, trimDb), 1e-12);
   }

@@ -79,12 +79,13 @@ private:
   std::vector<double*> pointers;
 };
 
-AutoGainVU PreparedMeter(int rate, int channels = 2)
+// A meter prepared for rate, its learning started from heardGain.
+AutoGainVU PreparedMeter(int rate, int channels = 2, double heardGain = 1.0)
 {
   AutoGainVU meter;
   meter.gateLevel = -60.0;
   meter.numChannels = channels;
-  meter.Prepare(rate);
+  meter.Prepare(rate, heardGain);
   return meter;
 }
 
@@ -280,7 +281,7 @@ TEST(AutoGain, ZeroFramesStillReadAndLearnButDoNotSmooth)
   EXPECT_NEAR(meter.PeakLevel(), -90.0, 1e-9);
   EXPECT_EQ(meter.TargetGain(), std::exp(30 * kK)) << "90 dB short of the target learns the +30 dB limit";
   EXPECT_EQ(meter.CurrentGain(), 1.0);
-  EXPECT_EQ(meter.GainSmoother().state, 0.0);
+  EXPECT_EQ(meter.GainSmoother().state, 1.0);
 }
 
 struct LearnCase
@@ -288,20 +289,24 @@ struct LearnCase
   double amplitude;
   double targetLevel;
   int frames;
+  double heardGain = 1.0; // the gain the samples heard at the restart
 };
 
 // One block of a constant input after a restart: the level is the ballistic's closed form, the learned gain
-// brings it to the target (at most +30 dB), and the smoother has moved from 0 toward it with its 600 ms
-// time constant.
+// brings it to the target (at most +30 dB), and the smoother has moved from the gain heard at the restart
+// toward it with its 600 ms time constant.
 TEST(AutoGain, LearnsTheGainThatBringsANewPeakToTheTarget)
 {
   constexpr int kRate = 48000;
-  const LearnCase cases[] = {{0.1, 0.0, 4800},   {0.1, 3.0, 4800},   {1.0, 0.0, 4800}, {1.0, 2.0, 28800},
-                             {0.03, 1.0, 28800}, {0.001, 3.0, 4800}, {0.5, 0.0, 480},  {0.2, 0.0, 3 * kRate}};
+  const LearnCase cases[] = {{0.1, 0.0, 4800},        {0.1, 3.0, 4800},   {1.0, 0.0, 4800},
+                             {1.0, 2.0, 28800},       {0.03, 1.0, 28800}, {0.001, 3.0, 4800},
+                             {0.5, 0.0, 480},         {0.2, 0.0, 3 * kRate}, {0.1, 0.0, 4800, 0.25},
+                             {0.001, 3.0, 4800, 8.0}, {1.0, 0.0, 480, 2.0}};
   for (const LearnCase& t : cases)
   {
-    SCOPED_TRACE(testing::Message() << t.amplitude << " to " << t.targetLevel << " over " << t.frames);
-    AutoGainVU meter = PreparedMeter(kRate);
+    SCOPED_TRACE(testing::Message() << t.amplitude << " to " << t.targetLevel << " over " << t.frames << " from "
+                                    << t.heardGain);
+    AutoGainVU meter = PreparedMeter(kRate, 2, t.heardGain);
     meter.targetLevel = t.targetLevel;
     Buffers block = Buffers::Constant(2, t.frames, t.amplitude);
     Feed(meter, block);
@@ -312,8 +317,8 @@ TEST(AutoGain, LearnsTheGainThatBringsANewPeakToTheTarget)
     EXPECT_EQ(meter.PeakLevel(), meter.GetLevel());
     const double learned = std::min(FromDb(t.targetLevel - level), FromDb(30.0));
     EXPECT_NEAR(meter.TargetGain(), learned, 1e-9 * learned);
-    const double smoothed = learned * (1 - std::pow(SmootherPole(kRate), t.frames));
-    EXPECT_NEAR(meter.CurrentGain(), smoothed, 1e-9 * learned);
+    const double smoothed = learned + (t.heardGain - learned) * std::pow(SmootherPole(kRate), t.frames);
+    EXPECT_NEAR(meter.CurrentGain(), smoothed, 1e-9 * std::max(learned, t.heardGain));
     EXPECT_EQ(meter.CurrentGain(), meter.GainSmoother().state);
   }
 
@@ -321,7 +326,7 @@ TEST(AutoGain, LearnsTheGainThatBringsANewPeakToTheTarget)
   AutoGainVU meter = PreparedMeter(kRate);
   Buffers block = Buffers::Constant(2, static_cast<int>(0.6 * kRate), 0.1);
   Feed(meter, block);
-  EXPECT_NEAR(meter.CurrentGain() / meter.TargetGain(), 1 - std::exp(-1.0), 1e-12);
+  EXPECT_NEAR((meter.CurrentGain() - 1.0) / (meter.TargetGain() - 1.0), 1 - std::exp(-1.0), 1e-10);
 }
 
 TEST(AutoGain, LearnsAtTheGateButNotBelowIt)
@@ -377,7 +382,7 @@ TEST(AutoGain, RelearnsOnlyOnAHigherPeak)
   EXPECT_NEAR(meter.TargetGain(), FromDb(3.0 - meter.PeakLevel()), 1e-12);
 }
 
-TEST(AutoGain, RestartForgetsTheLearnedGainAndStartsTheSmootherFromZero)
+TEST(AutoGain, RestartForgetsTheLearnedGainAndStartsTheSmootherFromTheGainHeard)
 {
   constexpr int kRate = 48000;
   AutoGainVU meter = PreparedMeter(kRate);
@@ -387,22 +392,25 @@ TEST(AutoGain, RestartForgetsTheLearnedGainAndStartsTheSmootherFromZero)
 
   // The restart may come from another thread: it takes effect at the start of the next block, here an
   // empty one, which measures (below the gate) but moves no smoother.
-  meter.RestartLearning();
+  // The gain the samples hear at the restart, 3 dB below unity say: learning starts again from there.
+  const double heard = FromDb(-3.0);
+  meter.RestartLearning(heard);
   EXPECT_LT(meter.CurrentGain(), 0.5);
   meter.Process(nullptr, 0);
-  EXPECT_EQ(meter.CurrentGain(), 1.0);
+  EXPECT_EQ(meter.CurrentGain(), heard);
   EXPECT_EQ(meter.TargetGain(), 1.0);
   EXPECT_EQ(meter.PeakLevel(), -100.0);
-  EXPECT_EQ(meter.GainSmoother().state, 0.0);
+  EXPECT_EQ(meter.GainSmoother().state, heard);
   EXPECT_EQ(meter.PeakFollower().state, 0.0);
   EXPECT_EQ(meter.VuFollower().state, 0.0);
 
-  // A much quieter block (still above the gate) is a new peak again; the smoother climbs from 0.
+  // A much quieter block (still above the gate) is a new peak again; the smoother climbs from the gain heard.
   Buffers quiet = Buffers::Constant(2, 4800, 0.01);
   Feed(meter, quiet);
   const double learned = FromDb(0.0 - DcReadingDb(kRate, 0.01, 4800));
   EXPECT_NEAR(meter.TargetGain(), learned, 1e-9 * learned);
-  EXPECT_NEAR(meter.CurrentGain(), learned * (1 - std::pow(SmootherPole(kRate), 4800)), 1e-9 * learned);
+  EXPECT_NEAR(meter.CurrentGain(), learned + (heard - learned) * std::pow(SmootherPole(kRate), 4800),
+              1e-9 * learned);
 }
 
 TEST(AutoGain, PreparingAUsedMeterMatchesAFreshOne)
@@ -439,7 +447,7 @@ TEST(AutoGain, ApplyGainScalesEachFrameByItsSmoothedGain)
   ASSERT_GT(learned, 1.0);
   for (int f = 0; f < 960; ++f)
   {
-    const double g = learned * (1 - std::pow(SmootherPole(kRate), f + 1));
+    const double g = learned + (1.0 - learned) * std::pow(SmootherPole(kRate), f + 1);
     ASSERT_NEAR(block.data[0][f], 0.25 * g, 1e-12) << f;
     ASSERT_EQ(block.data[1][f], block.data[0][f]) << f;
   }
@@ -534,6 +542,7 @@ private:
   static EnvelopeFollower Poles(const EnvelopeFollower& from)
   {
     EnvelopeFollower f;
+    f.state = from.state;
     f.attackCoef = from.attackCoef.load();
     f.releaseCoef = from.releaseCoef.load();
     return f;
