@@ -49,7 +49,8 @@ const char* const kUsage =
     "OUT's extension chooses its format (wav, flac, ogg, aiff, caf, ...: what libsndfile writes), in\n"
     "IN's sample format where that format takes it. An existing OUT is replaced once the render is\n"
     "complete, unless it is IN itself. The summary shows the settings, peak and RMS per channel, the\n"
-    "largest gain reduction, the oversampling factor, the delay, the time taken and the real-time factor.\n";
+    "largest gain reduction, the oversampling factor, the delay the plug-in reports to hosts and the one\n"
+    "it really has, the time taken and the real-time factor.\n";
 
 struct Options
 {
@@ -244,6 +245,7 @@ int Render(const Options& options, const std::vector<std::string>& sets, Source&
   progress.Finish();
   if (InterruptionWatch::Interrupted())
     return 1;
+  renderer.Finish();
   if (!writer.Commit(error))
     return Fail(error);
 
