@@ -47,6 +47,11 @@ public:
   {
     return std::min(plugin.Compressor(0).MinGain(), plugin.Compressor(1).MinGain());
   }
+  // Either bypass passes the input through untouched, around the oversampling.
+  double PLUGIN_API getDelaySamples() override
+  {
+    return plugin.Bypassed() || plugin.HostBypassed() ? 0.0 : plugin.Oversampler().Latency();
+  }
 
 private:
   ~RenderReport() = default;

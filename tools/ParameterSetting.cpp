@@ -109,25 +109,118 @@ std::string ParameterText(tarvik::vst3host::Vst3Plugin& plugin, ParamID id, doub
 
 namespace
 {
-// A setting's value and how the plug-in shows it.
-bool Set(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, double normalized,
-         ParameterSetting& setting)
+// A setting's value and how the plug-in shows it, under the parameter's label.
+bool Set(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, const std::string& label,
+         double normalized, ParameterSetting& setting)
 {
+  setting.id = info.id;
   setting.normalized = normalized;
   const std::string unit = Utf8Of(info.units);
-  setting.shown = Utf8Of(info.title) + "=" + ParameterText(plugin, info.id, normalized) +
-                  (unit.empty() ? "" : " " + unit);
+  setting.shown = label + "=" + ParameterText(plugin, info.id, normalized) + (unit.empty() ? "" : " " + unit);
   return true;
 }
 
 // The setting for one step of a stepped parameter, through the plug-in's reading of the step's text.
-bool SetStep(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, int32 step,
-             ParameterSetting& setting)
+bool SetStep(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, const std::string& label,
+             int32 step, ParameterSetting& setting)
 {
   const double normalized = static_cast<double>(step) / info.stepCount;
   const double read =
       NormalizedOfText(*plugin.Controller(), info.id, ParameterText(plugin, info.id, normalized));
-  return Set(plugin, info, read >= 0.0 ? read : normalized, setting);
+  return Set(plugin, info, label, read >= 0.0 ? read : normalized, setting);
+}
+
+// Whether shown, read from numberText, is value rounded to the text's last digit (a text in another
+// scale is not).
+bool IsRounded(const std::string& numberText, double shown, double value)
+{
+  if (numberText.find_first_of("eE") != std::string::npos)
+    return shown == value;
+  const auto point = numberText.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(numberText.size() - point - 1);
+  return std::fabs(shown - value) <= 0.5 * std::pow(10.0, -decimals) * (1.0 + 1e-9);
+}
+
+// The value given for one parameter, shown in the summary under label.
+bool ResolveValue(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, const std::string& label,
+                  const std::string& valueText, ParameterSetting& setting, std::string& error)
+{
+  IEditController& controller = *plugin.Controller();
+  const std::string title = Utf8Of(info.title);
+  const std::string unit = Utf8Of(info.units);
+
+  if (info.stepCount > 0 && info.stepCount <= kMostListedTexts)
+  {
+    // One of the values the plug-in shows for its steps, by its text or by its number.
+    std::string texts;
+    std::vector<int32> sameNumber;
+    for (int32 step = 0; step <= info.stepCount; ++step)
+    {
+      const std::string text = ParameterText(plugin, info.id, static_cast<double>(step) / info.stepCount);
+      if (Lower(Trim(text)) == Lower(valueText))
+        return SetStep(plugin, info, label, step, setting);
+      if (SameNumber(valueText, text, unit))
+        sameNumber.push_back(step);
+      texts += (texts.empty() ? "" : ", ") + text;
+    }
+    if (sameNumber.size() == 1)
+      return SetStep(plugin, info, label, sameNumber[0], setting);
+    error =
+        "\"" + valueText + "\" is " +
+        (sameNumber.empty() ? "not a value of " + title : "the number of more than one value of " + title) +
+        " (one of: " + texts + ")";
+    return false;
+  }
+
+  const double low = controller.normalizedParamToPlain(info.id, 0.0);
+  const double high = controller.normalizedParamToPlain(info.id, 1.0);
+  const std::string range =
+      Number(std::min(low, high)) + " to " + Number(std::max(low, high)) + (unit.empty() ? "" : " " + unit);
+  double value = 0.0;
+  std::string numberText;
+  if (!ParseNumber(valueText, unit, value, numberText))
+  {
+    error = "\"" + valueText + "\" is not a number for " + title + " (" + range + ")";
+    return false;
+  }
+  // An end of the range as this tool or the plug-in shows it stands for that end: shown rounded, it may
+  // lie just outside the range ("0.1" for 0.1000000015).
+  for (const double end : {0.0, 1.0})
+  {
+    const double plain = end == 0.0 ? low : high;
+    double shown = 0.0;
+    std::string shownText, shownUnit;
+    const bool pluginShows = ReadNumber(ParameterText(plugin, info.id, end), shown, shownText, shownUnit) &&
+                             (shownUnit.empty() || shownUnit == Lower(unit)) && shown == value &&
+                             IsRounded(shownText, shown, plain);
+    if (pluginShows || value == std::strtod(Number(plain).c_str(), nullptr))
+      return Set(plugin, info, label, end, setting);
+  }
+  if (value < std::min(low, high) || value > std::max(low, high))
+  {
+    error = title + " " + valueText + " is outside its range, " + range;
+    return false;
+  }
+  // The plug-in reads its own texts; a plug-in that reads none gets the number through its range.
+  const double read = NormalizedOfText(controller, info.id, numberText);
+  return Set(plugin, info, label,
+             read >= 0.0 ? read : std::clamp(controller.plainParamToNormalized(info.id, value), 0.0, 1.0),
+             setting);
+}
+
+// Whether name, a whole number, is id.
+bool NamesId(const std::string& name, ParamID id)
+{
+  return !name.empty() && name.size() <= 10 &&
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+         std::stoull(name) == id;
+}
+
+std::string Described(const ParameterInfo& info)
+{
+  return std::to_string(info.id) + " (" + Utf8Of(info.title) +
+         ((info.flags & ParameterInfo::kIsBypass) != 0 ? ", the host's bypass" : "") + ")";
 }
 } // namespace
 
@@ -140,63 +233,40 @@ bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::st
     error = "--set takes NAME=VALUE, not \"" + assignment + "\"";
     return false;
   }
-  const std::string name = Lower(Trim(assignment.substr(0, equals)));
+  const std::string given = Trim(assignment.substr(0, equals));
+  const std::string name = Lower(given);
   const std::string valueText = Trim(assignment.substr(equals + 1));
-  IEditController& controller = *plugin.Controller();
 
+  // The parameters the name stands for, by their title or their id; the ones the plug-in only reports
+  // apart, as no value can be given to them.
+  std::vector<const ParameterInfo*> named, readOnly;
   for (const ParameterInfo& info : plugin.Parameters())
   {
-    const std::string title = Utf8Of(info.title);
-    if (Lower(title) != name || (info.flags & ParameterInfo::kIsReadOnly) != 0)
-      continue;
-    setting.id = info.id;
-    const std::string unit = Utf8Of(info.units);
-
-    if (info.stepCount > 0 && info.stepCount <= kMostListedTexts)
-    {
-      // One of the values the plug-in shows for its steps, by its text or by its number.
-      std::string texts;
-      std::vector<int32> sameNumber;
-      for (int32 step = 0; step <= info.stepCount; ++step)
-      {
-        const std::string text = ParameterText(plugin, info.id, static_cast<double>(step) / info.stepCount);
-        if (Lower(Trim(text)) == Lower(valueText))
-          return SetStep(plugin, info, step, setting);
-        if (SameNumber(valueText, text, unit))
-          sameNumber.push_back(step);
-        texts += (texts.empty() ? "" : ", ") + text;
-      }
-      if (sameNumber.size() == 1)
-        return SetStep(plugin, info, sameNumber[0], setting);
-      error =
-          "\"" + valueText + "\" is " +
-          (sameNumber.empty() ? "not a value of " + title : "the number of more than one value of " + title) +
-          " (one of: " + texts + ")";
-      return false;
-    }
-
-    const double low = controller.normalizedParamToPlain(info.id, 0.0);
-    const double high = controller.normalizedParamToPlain(info.id, 1.0);
-    const std::string range = Number(std::min(low, high)) + " to " + Number(std::max(low, high)) +
-                              (unit.empty() ? "" : " " + unit);
-    double value = 0.0;
-    std::string numberText;
-    if (!ParseNumber(valueText, unit, value, numberText))
-    {
-      error = "\"" + valueText + "\" is not a number for " + title + " (" + range + ")";
-      return false;
-    }
-    if (value < std::min(low, high) || value > std::max(low, high))
-    {
-      error = title + " " + valueText + " is outside its range, " + range;
-      return false;
-    }
-    // The plug-in reads its own texts; a plug-in that reads none gets the number through its range.
-    const double read = NormalizedOfText(controller, info.id, numberText);
-    return Set(plugin, info,
-               read >= 0.0 ? read : std::clamp(controller.plainParamToNormalized(info.id, value), 0.0, 1.0),
-               setting);
+    if (Lower(Utf8Of(info.title)) == name || NamesId(name, info.id))
+      ((info.flags & ParameterInfo::kIsReadOnly) != 0 ? readOnly : named).push_back(&info);
   }
-  error = "unknown parameter \"" + Trim(assignment.substr(0, equals)) + "\" (--list shows them)";
-  return false;
+  if (named.empty())
+  {
+    error = readOnly.empty() ? "unknown parameter \"" + given + "\" (--list shows them)"
+                             : "parameter " + Described(*readOnly[0]) +
+                                   " is read-only: the plug-in reports it and takes no value";
+    return false;
+  }
+  if (named.size() > 1)
+  {
+    std::string all;
+    for (const ParameterInfo* info : named)
+      all += (all.empty() ? "" : ", ") + Described(*info);
+    error = "\"" + given + "\" names " + std::to_string(named.size()) + " parameters, " + all +
+            ": give one by its id, e.g. --set " + std::to_string(named[0]->id) + "=" + valueText;
+    return false;
+  }
+  // A title that more than one parameter carries is shown with the id that tells them apart.
+  const ParameterInfo& info = *named[0];
+  const std::string title = Utf8Of(info.title);
+  const auto sameTitle =
+      std::count_if(plugin.Parameters().begin(), plugin.Parameters().end(),
+                    [&](const ParameterInfo& other) { return Utf8Of(other.title) == title; });
+  return ResolveValue(plugin, info, sameTitle > 1 ? title + " (id " + std::to_string(info.id) + ")" : title,
+                      valueText, setting, error);
 }

@@ -9,19 +9,23 @@ namespace tarvik::vst3host
 class Vst3Plugin;
 }
 
-// One parameter value given as a host shows it: the parameter's title, and one of its display texts (or
-// that text's number, with or without its unit: "0.1ms" or "0.1" for ".1ms") or a number within its range
-// (its unit after the number is allowed: "-20dB", "50%"). Resolved through the plug-in's parameter
-// descriptions and its own text conversions.
+// One parameter value given as a host shows it: the parameter's title (or its id, which tells apart the
+// parameters that share a title), and one of its display texts (or that text's number, with or without
+// its unit: "0.1ms" or "0.1" for ".1ms") or a number within its range as shown (its unit after the number
+// is allowed: "-20dB", "50%"). Resolved through the plug-in's parameter descriptions and its own text
+// conversions.
 struct ParameterSetting
 {
   Steinberg::Vst::ParamID id = 0;
   double normalized = 0.0;
-  std::string shown; // "title=text unit" as the plug-in shows the value, e.g. "attack=.1ms"
+  // "title=text unit" as the plug-in shows the value, e.g. "attack=.1ms"; a title that several parameters
+  // carry with the id, e.g. "Bypass (id 17)=on".
+  std::string shown;
 };
 
 // Main thread. Resolves "NAME=VALUE" against the plug-in's parameters (names, texts and units in any
-// letter case). On failure returns false and leaves one line in error.
+// letter case). On failure (a name that several parameters carry or a read-only parameter among them)
+// returns false and leaves one line in error.
 bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::string& assignment,
                              ParameterSetting& setting, std::string& error);
 

@@ -34,17 +34,28 @@ void PrintRenderSummary(const RenderJob& job, const RenderStats& stats)
     std::printf("%-9zu %10.2f %10.2f %10.2f %10.2f\n", c + 1, Dbfs(stats.input[c].peak),
                 Dbfs(Rms(stats.input[c], stats.frames)), Dbfs(stats.output[c].peak),
                 Dbfs(Rms(stats.output[c], stats.frames)));
+  const bool rendered = stats.frames > 0;
   if (stats.reported)
   {
     std::printf("largest gain reduction: %.2f dB\n", stats.largestGainReductionDb);
-    std::printf("oversampling: %dx\n", stats.oversamplingFactor);
+    std::printf("oversampling: %dx%s\n", stats.oversamplingFactor,
+                rendered ? "" : " (nothing was rendered: the factor the plug-in would run)");
   }
   else
   {
     std::printf("largest gain reduction and oversampling: not reported by the plug-in\n");
   }
-  std::printf("delay: %lld frames (%.2f ms)\n", stats.delayFrames,
+  // What hosts are told need not be what the audio shows: the plug-in's own report says the latter.
+  std::printf("delay: %lld frames (%.2f ms) as reported to hosts; ", stats.delayFrames,
               1000.0 * static_cast<double>(stats.delayFrames) / job.sampleRate);
-  std::printf("time: %.3f s, %.1fx real time\n", stats.seconds,
-              stats.seconds > 0.0 ? duration / stats.seconds : INFINITY);
+  if (stats.reported)
+    std::printf("%.2f frames (%.2f ms) in fact at %dx and %d Hz\n", stats.realDelayFrames,
+                1000.0 * stats.realDelayFrames / job.sampleRate, stats.oversamplingFactor, job.sampleRate);
+  else
+    std::printf("the real delay is unknown (not reported by the plug-in)\n");
+  if (rendered)
+    std::printf("time: %.3f s, %.1fx real time\n", stats.seconds,
+                stats.seconds > 0.0 ? duration / stats.seconds : INFINITY);
+  else
+    std::printf("time: %.3f s, nothing was rendered\n", stats.seconds);
 }

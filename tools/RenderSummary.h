@@ -19,6 +19,7 @@ struct RenderJob
 };
 
 // Prints what a render did: the plug-in, its settings, the files and the output's format, peak and RMS
-// per channel in and out, the largest gain reduction, the oversampling factor, the delay, the time taken
-// and the real-time factor.
+// per channel in and out, the largest gain reduction, the oversampling factor, the delay reported to
+// hosts and the one the plug-in really has, the time taken and the real-time factor (or, for an input of
+// no frames, that nothing was rendered).
 void PrintRenderSummary(const RenderJob& job, const RenderStats& stats);

@@ -175,13 +175,38 @@ bool Renderer::Process(std::vector<std::vector<double>>& channels, int frames, s
     plugin.Loop().RunEvents();
   }
   if (report)
-  {
-    stats.oversamplingFactor = report->getOversamplingFactor();
     stats.largestGainReductionDb =
         std::max(0.0, -20.0 * std::log10(std::max(1e-9, report->getSmallestGain())));
-  }
-  stats.delayFrames = plugin.Processor()->getLatencySamples();
   stats.frames += frames;
   Measure(stats.output, channels, 0, frames);
   return true;
+}
+
+void Renderer::FlushSettings()
+{
+  ProcessContext context{};
+  context.sampleRate = sampleRate;
+  ProcessData data{};
+  data.processMode = kOffline;
+  data.symbolicSampleSize = stats.sampleBits == 32 ? kSample32 : kSample64;
+  data.inputParameterChanges = &changes;
+  data.outputParameterChanges = &outputChanges;
+  data.processContext = &context;
+  // A plug-in that takes no flush keeps its set-up; the summary then tells that one.
+  plugin.Processor()->process(data);
+  changes.Clear();
+  outputChanges.Clear();
+}
+
+void Renderer::Finish()
+{
+  if (stats.frames == 0 && changes.getParameterCount() > 0)
+    FlushSettings();
+  stats.delayFrames = plugin.Processor()->getLatencySamples();
+  plugin.Stop();
+  if (report)
+  {
+    stats.oversamplingFactor = report->getOversamplingFactor();
+    stats.realDelayFrames = report->getDelaySamples();
+  }
 }

@@ -30,10 +30,12 @@ struct RenderStats
   std::vector<ChannelLevels> output;
   long long frames = 0;
   // What the plug-in reports of its work (this system's own plug-in does; others report nothing): the
-  // largest reduction of any sample, not only of the samples that end blocks.
+  // largest reduction of any sample, not only of the samples that end blocks; the factor it ran (or, with
+  // nothing rendered, set itself up for) and the delay it really has at that factor, in frames.
   bool reported = false;
   double largestGainReductionDb = 0.0;
   int oversamplingFactor = 0;
+  double realDelayFrames = 0.0;
   // The delay the plug-in reports to hosts, in frames.
   long long delayFrames = 0;
   int sampleBits = 64;
@@ -74,11 +76,16 @@ public:
   // Processes frames frames of channels (1 or 2 vectors) in place and adds them to the statistics; false
   // with one line in error when the plug-in refuses a block.
   bool Process(std::vector<std::vector<double>>& channels, int frames, std::string& error);
+  // Once the source is used up: processing stops, as a host stops it at the end, and the plug-in's set-up
+  // is read into the statistics. With nothing rendered the settings reach the plug-in first, in a block of
+  // no frames as hosts flush parameter changes, so that the set-up is the one the settings ask for.
+  void Finish();
 
   const RenderStats& Stats() const { return stats; }
 
 private:
   template <class Sample> bool ProcessBlock(std::vector<std::vector<double>>& channels, int offset, int frames);
+  void FlushSettings();
 
   tarvik::vst3host::Vst3Plugin& plugin;
   double sampleRate;

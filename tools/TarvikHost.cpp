@@ -41,7 +41,8 @@ const char* const kUsage =
     "                                        the plug-in's identity and parameters\n"
     "       tarvik-host --help               this text\n"
     "\n"
-    "  --set NAME=VALUE  a parameter by its name and a value as a host shows it, e.g.\n"
+    "  --set NAME=VALUE  a parameter by its name (or its id, as --list shows it; a name that several\n"
+    "                    parameters carry is refused) and a value as a host shows it, e.g.\n"
     "                    --set threshold=-20 --set ratio=4 --set \"comp. in\"=on --set oversampling=4x\n"
     "  --block N         host block size in frames, 1 to 65536 (default 512)\n"
     "  --bits 32|64      sample size of the host's buffers (default 64, or 32 for a plug-in without 64)\n"
@@ -49,7 +50,8 @@ const char* const kUsage =
     "OUT's extension chooses its format (wav, flac, ogg, aiff, caf, ...: what libsndfile writes), in\n"
     "IN's sample format where that format takes it. An existing OUT is replaced once the render is\n"
     "complete, unless it is IN itself. The summary shows the settings, peak and RMS per channel, the\n"
-    "largest gain reduction, the oversampling factor, the delay, the time taken and the real-time factor.\n";
+    "largest gain reduction, the oversampling factor, the delay the plug-in reports to hosts and the one\n"
+    "it really has, the time taken and the real-time factor.\n";
 
 struct Options
 {
@@ -244,6 +246,7 @@ int Render(const Options& options, const std::vector<std::string>& sets, Source&
   progress.Finish();
   if (InterruptionWatch::Interrupted())
     return 1;
+  renderer.Finish();
   if (!writer.Commit(error))
     return Fail(error);
 

@@ -474,7 +474,7 @@ TEST_F(Vst3HostHarness, TheHostsNameDecidesTheProcessingTail)
 
 // The report this system's render tool reads: reached from the component, it answers for the plug-in
 // object (the same identity, the plug-in kept alive while the host holds the report alone), and tells the
-// last block's smallest gain and the oversampling that "Auto" chose.
+// last block's smallest gain and the oversampling that "Auto" chose at the set-up.
 TEST_F(Vst3HostHarness, TheRenderReportSpeaksForThePlugInAndKeepsItAlive)
 {
   Start(48000.0, 256, kSample64);
@@ -487,6 +487,7 @@ TEST_F(Vst3HostHarness, TheRenderReportSpeaksForThePlugInAndKeepsItAlive)
   identityOfComponent->release();
 
   EXPECT_EQ(report->getBlockMinGain(), 1.0) << "nothing processed yet";
+  EXPECT_EQ(report->getOversamplingFactor(), 4) << "picked by the set-up, before any block";
   ParameterChanges changes;
   changes.Add(kThresholdId, 0, 0.0);
   auto in = Sine<double>(2, 256, 48000.0);

@@ -54,7 +54,8 @@ TEST_F(RenderTool, RendersAFileAndSummarisesWhatItDid)
   EXPECT_EQ(SummaryLine(run.out, "settings: "),
             "threshold=-20.0 dB, ratio=4, comp. in=on, oversampling=8x, Dry/Wet=100 %");
   EXPECT_NE(run.out.find(out.string() + " (WAV (Microsoft), 32 bit float)"), std::string::npos) << run.out;
-  EXPECT_EQ(SummaryLine(run.out, "delay: "), "0 frames (0.00 ms)");
+  EXPECT_EQ(SummaryLine(run.out, "delay: ").rfind("0 frames (0.00 ms) as reported to hosts; ", 0), 0u)
+      << run.out;
 }
 
 // The largest reduction of any sample, not of the samples that end blocks: it does not change with the
@@ -181,6 +182,11 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
       {"unreadable file", {"text.wav", "OUT"}, "cannot read"},
       {"unsupported channel count", {"three.wav", "OUT"}, "3 channels"},
       {"unknown parameter", {"good.wav", "OUT", "--set", "loudness=3"}, "unknown parameter \"loudness\""},
+      {"an id no parameter has", {"good.wav", "OUT", "--set", "99=1"}, "unknown parameter \"99\""},
+      {"a name that two parameters carry",
+       {"good.wav", "OUT", "--set", "bypass=on"},
+       "\"bypass\" names 2 parameters, 17 (Bypass), 65536 (Bypass, the host's bypass): give one by its id, "
+       "e.g. --set 17=on"},
       {"value outside the range", {"good.wav", "OUT", "--set", "threshold=-60"}, "outside its range"},
       {"value not a number", {"good.wav", "OUT", "--set", "makeup=loud"}, "not a number"},
       {"value not among the texts", {"good.wav", "OUT", "--set", "ratio=3"}, "not a value of ratio"},
@@ -317,6 +323,8 @@ TEST_F(RenderTool, RendersThroughAThirdPartyCompressor)
     EXPECT_EQ(run.err, "") << "the plug-in found nothing to complain of in the host's calls";
     EXPECT_NE(run.out.find("plug-in: ZamCompX2"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("not reported by the plug-in"), std::string::npos) << run.out;
+    EXPECT_EQ(SummaryLine(run.out, "delay: "),
+              "0 frames (0.00 ms) as reported to hosts; the real delay is unknown (not reported by the plug-in)");
     SF_INFO inInfo, outInfo;
     const auto input = ReadAll(in, inInfo);
     const auto output = ReadAll(out, outInfo);
@@ -337,6 +345,199 @@ TEST_F(RenderTool, RendersThroughAThirdPartyCompressor)
                    std::to_string(reductionDb));
     EXPECT_GE(reductionDb, level.leastReductionDb);
     EXPECT_LE(reductionDb, level.mostReductionDb);
+  }
+}
+
+// A parameter by its id, as --list shows it: the way to the one meant of two that share a name (this
+// plug-in's bypass and the host's), shown with its id. Either bypass passes the input through untouched.
+TEST_F(RenderTool, TakesAParameterByItsId)
+{
+  const ToolRun list = Tool({"--list"});
+  for (const char* row : {"\n    17  Bypass ", "\n 65536  Bypass "})
+    EXPECT_NE(list.out.find(row), std::string::npos) << row << " in\n" << list.out;
+
+  const auto in = WriteSine("in.wav", 2, 44100, 0.2, -6.0);
+  SF_INFO info;
+  const auto input = ReadAll(in, info);
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"17=on", "Bypass (id 17)=on", true},
+      {"65536=on", "Bypass (id 65536)=on", true},
+      {"0=-20", "threshold=-20.0 dB", false},
+  };
+  for (const auto& [assignment, shown, passesThrough] : cases)
+  {
+    SCOPED_TRACE(assignment);
+    const auto out = dir / "out.wav";
+    const ToolRun run = Tool({in.string(), out.string(), "--set", assignment});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
+    EXPECT_EQ(ReadAll(out, info) == input, passesThrough);
+  }
+}
+
+// Renders through Debian's ZamCompX2, a plug-in nobody here wrote, with parameters of kinds this
+// plug-in has none of.
+class ZamCompX2 : public RenderTool
+{
+protected:
+  void SetUp() override
+  {
+    RenderTool::SetUp();
+    if (!fs::exists(bundle))
+      GTEST_SKIP() << bundle << " is missing (Debian's zam-plugins; scripts/install-deps installs it)";
+  }
+
+  const std::string bundle = "/usr/lib/vst3/ZamCompX2.vst3";
+};
+
+// A parameter at an end of its range as the tool shows it: the attack starts at the float nearest
+// 0.1 ms, a little above 0.1, shown as 0.1.
+TEST_F(ZamCompX2, TakesAValueAtAnEndOfTheRangeAsShown)
+{
+  const auto in = WriteSine("in.wav", 2, 48000, 0.1, -6.0);
+  const std::pair<const char*, const char*> taken[] = {
+      {"Attack=0.1", "Attack=0.100000 ms"},         {"attack=0.1ms", "Attack=0.100000 ms"},
+      {"Attack=0.100000", "Attack=0.100000 ms"},    {"Attack=100", "Attack=100.000000 ms"},
+      {"Threshold=-80", "Threshold=-80.000000 dB"},
+  };
+  for (const auto& [assignment, shown] : taken)
+  {
+    SCOPED_TRACE(assignment);
+    const ToolRun run =
+        Tool({in.string(), (dir / "out.wav").string(), "--plugin", bundle, "--set", assignment});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
+  }
+  for (const char* assignment : {"Attack=0.0999", "Attack=100.001"})
+  {
+    SCOPED_TRACE(assignment);
+    const ToolRun run =
+        Tool({in.string(), (dir / "out.wav").string(), "--plugin", bundle, "--set", assignment});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("is outside its range, 0.1 to 100 ms"), std::string::npos) << run.err;
+  }
+}
+
+// A parameter the plug-in only reports (a meter) is refused as read-only, by name or by id.
+TEST_F(ZamCompX2, RefusesAReadOnlyParameterAsReadOnly)
+{
+  const auto in = WriteSine("in.wav", 2, 48000, 0.1, -6.0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"gain reduction=3", "parameter 12 (Gain Reduction) is read-only"},
+      {"12=3", "parameter 12 (Gain Reduction) is read-only"},
+      {"Output Level=-10", "parameter 13 (Output Level) is read-only"},
+  };
+  for (const auto& [assignment, message] : cases)
+  {
+    SCOPED_TRACE(assignment);
+    const ToolRun run =
+        Tool({in.string(), (dir / "out.wav").string(), "--plugin", bundle, "--set", assignment});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+  }
+}
+
+// An input of no frames: the summary says that nothing was rendered, and tells the oversampling and the
+// delay the plug-in would run with, the ones a render at the same rate and settings does run with.
+TEST_F(RenderTool, AnInputOfNoFramesSaysNothingWasRendered)
+{
+  struct Case
+  {
+    int rate;
+    const char* oversampling;
+    int factor; // "Auto" aims at 192 kHz inside: 8x up to 38.4 kHz, 4x up to 64 kHz, 2x up to 192 kHz
+  };
+  const Case cases[] = {
+      {32000, "Auto", 8}, {44100, "Auto", 4}, {96000, "Auto", 2}, {44100, "8x", 8}, {96000, "4x", 4}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + c.oversampling);
+    const auto empty = WriteSamples("empty.wav", {{}, {}}, c.rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto full = WriteSine("full.wav", 2, c.rate, 0.1, -6.0);
+    const std::string setting = std::string("oversampling=") + c.oversampling;
+    const ToolRun nothing = Tool({empty.string(), (dir / "out.wav").string(), "--set", setting});
+    const ToolRun something = Tool({full.string(), (dir / "out.wav").string(), "--set", setting});
+    ASSERT_EQ(nothing.exitCode, 0) << nothing.err;
+    ASSERT_EQ(something.exitCode, 0) << something.err;
+    const std::string factor = std::to_string(c.factor) + "x";
+    EXPECT_EQ(SummaryLine(nothing.out, "oversampling: "),
+              factor + " (nothing was rendered: the factor the plug-in would run)");
+    EXPECT_EQ(SummaryLine(something.out, "oversampling: "), factor);
+    EXPECT_EQ(SummaryLine(nothing.out, "delay: "), SummaryLine(something.out, "delay: "));
+    const std::string time = SummaryLine(nothing.out, "time: ");
+    EXPECT_EQ(time.substr(time.find(',')), ", nothing was rendered");
+    EXPECT_NE(SummaryLine(something.out, "time: ").find("x real time"), std::string::npos);
+  }
+}
+
+// The delay a sine of period frames frames shows in samples, over whole periods from frame from on: the
+// sine at frame f is sin(2 pi f / period).
+double DelayOfSine(const std::vector<double>& samples, int period, std::size_t from)
+{
+  const auto length = static_cast<std::size_t>(period);
+  const std::size_t end = from + (samples.size() - from) / length * length;
+  double inPhase = 0.0, quadrature = 0.0;
+  for (std::size_t f = from; f < end; ++f)
+  {
+    const double phase = 2.0 * std::numbers::pi * static_cast<double>(f % length) / period;
+    inPhase += samples[f] * std::sin(phase);
+    quadrature += samples[f] * std::cos(phase);
+  }
+  // A sin(phase - w d) = A cos(w d) sin(phase) - A sin(w d) cos(phase).
+  return std::atan2(-quadrature, inPhase) * period / (2.0 * std::numbers::pi);
+}
+
+// The summary tells the delay hosts are told and the delay the audio really has: a sine through the
+// plug-in (its compressors and analog stages out) comes out later by the latter, more at each factor;
+// bypassed, it comes out at once. At 1.8 kHz (4 kHz at 96 kHz) the lead of the DC blockers and the
+// half-band filters' delay growing with frequency both stay well within 0.03 frames of the delay at DC.
+TEST_F(RenderTool, TheSummaryTellsTheDelayTheAudioReallyHas)
+{
+  struct Case
+  {
+    int rate;
+    const char* setting;
+    bool delayed;
+  };
+  const Case cases[] = {{44100, "oversampling=2x", true},
+                        {44100, "oversampling=4x", true},
+                        {44100, "oversampling=8x", true},
+                        {96000, "oversampling=Auto", true},
+                        {44100, "17=on", false}};
+  const int period = 24;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + c.setting);
+    std::vector<std::vector<double>> sine(1, std::vector<double>(static_cast<std::size_t>(c.rate)));
+    for (std::size_t f = 0; f < sine[0].size(); ++f)
+      sine[0][f] = 0.5 * std::sin(2.0 * std::numbers::pi * static_cast<double>(f % period) / period);
+    const auto in = WriteSamples("in.wav", sine, c.rate, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    const auto out = dir / "out.wav";
+    const ToolRun run = Tool({in.string(), out.string(), "--set", "comp. in=off", "--set", "analog=off",
+                              "--set", "hiss=off", "--set", c.setting});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    long long told = -1;
+    double toldMs = -1.0, frames = -1.0, ms = -1.0;
+    int factor = 0, rate = 0;
+    const std::string line = SummaryLine(run.out, "delay: ");
+    ASSERT_EQ(
+        std::sscanf(line.c_str(),
+                    "%lld frames (%lf ms) as reported to hosts; %lf frames (%lf ms) in fact at %dx and %d Hz",
+                    &told, &toldMs, &frames, &ms, &factor, &rate),
+        6)
+        << line;
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_NE(run.out.find("oversampling: " + std::to_string(factor) + "x\n"), std::string::npos) << run.out;
+    EXPECT_NEAR(ms, 1000.0 * frames / c.rate, 0.006);
+    SF_INFO info;
+    const double measured = DelayOfSine(ReadAll(out, info), period, static_cast<std::size_t>(c.rate / 2));
+    EXPECT_NEAR(measured, frames, 0.03);
+    if (c.delayed)
+      EXPECT_GT(frames, 3.0);
+    else
+      EXPECT_EQ(frames, 0.0);
   }
 }
 
