@@ -135,9 +135,9 @@ TEST_F(InstallDeps, TheMainJobInstallsOnlyWhatItNeeds)
 {
   const std::vector<std::string> build = {"cmake",      "ninja-build",        "g++",
                                           "pkg-config", "nlohmann-json3-dev", "libsndfile1-dev"};
-  const std::vector<std::string> testsOnly = {"clang",        "libclang-rt-14-dev", "libgtest-dev",
-                                              "libgmock-dev", "libbenchmark-dev",   "locales",
-                                              "zam-plugins",  "chromium",           "ardour"};
+  const std::vector<std::string> testsOnly = {
+      "clang",   "libclang-rt-14-dev", "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "ccache",
+      "locales", "zam-plugins",        "chromium",     "ardour"};
   std::vector<std::string> everything = build;
   everything.insert(everything.end(), testsOnly.begin(), testsOnly.end());
   const InstallCase cases[] = {
