@@ -9,16 +9,19 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-CompressorChannel MakeChannel(int rate, double thresholdDb, int ratio, int attack, int release)
+// Without a rate the channel is left as constructed, without one.
+CompressorChannel MakeChannel(std::optional<int> rate, double thresholdDb, int ratio, int attack, int release)
 {
   CompressorChannel channel;
-  channel.SetSampleRate(rate);
+  if (rate)
+    channel.SetSampleRate(*rate);
   channel.SetThreshold(thresholdDb);
   channel.SetRatio(ratio);
   channel.SetRelease(release);
@@ -334,10 +337,12 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 // and in signal, so that one lane is often in the rectifier's rounded corner, above it or below the knee
 // while the other is elsewhere; bad samples reach one side at a time; a ratio far beyond the table's drives
 // the gain's exponent below the range of the inline exponential; a threshold whose linear value is
-// infinite takes the level above the range of the inline logarithm.
+// infinite takes the level above the range of the inline logarithm. A channel without a rate (never set, 0,
+// or below 0, which acts as 0) does not smooth, so its gain can rise from 0 to near 1 in one sample, while
+// the other lane, with or without a rate, still needs the rectifier.
 TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEveryPath)
 {
-  constexpr int kRate = 96000;
+  static constexpr int kRate = 96000;
   std::vector<double> left = Programme(kRate);
   std::vector<double> right(left.rbegin(), left.rend());
   for (double& x : right)
@@ -371,6 +376,30 @@ TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEvery
        [] { return MakeChannel(kRate, -20.0, 2, 3, 4); }},
       {"thresholds beyond the largest level on both sides", [] { return MakeChannel(kRate, 1e300, 0, 2, 4); },
        [] { return MakeChannel(kRate, 6166.0, 2, 1, 0); }},
+      {"no rate, a steep ratio set by value and a threshold near -150 dB",
+       []
+       {
+         CompressorChannel c = MakeChannel(std::nullopt, -150.0, 1, 1, 0);
+         c.SetRatioValue(100.0);
+         return c;
+       },
+       [] { return MakeChannel(kRate, -20.0, 2, 3, 4); }},
+      {"rate 0 and a rate below 0, steep ratios set by value",
+       []
+       {
+         CompressorChannel c = MakeChannel(0, -149.5, 2, 0, 4);
+         c.SetRatioValue(60.0);
+         return c;
+       },
+       []
+       {
+         CompressorChannel c = MakeChannel(-44100, -150.5, 0, 2, 0);
+         c.SetRatioValue(40.0);
+         return c;
+       }},
+      {"no rate and a rate below 0 with table settings",
+       [] { return MakeChannel(std::nullopt, -30.0, 2, 1, 4); },
+       [] { return MakeChannel(-44100, -12.0, 0, 4, 1); }},
   };
   using Path = CompressorChannel::StereoPath;
   for (const Sides& sides : cases)
