@@ -74,14 +74,17 @@ public:
     x = FiniteOrZero(x);
     const V heard = Abs(Held(x)) * kDetectorInputGain;
 
-    // While the sample times a bound on this gain, taken from the gain before it, stays at or below the
-    // knee start, the rectifier gives 0 whatever this gain is: the test waits for the gain one sample
-    // older, so that the next sample neither waits for this one's gain nor, on a wrong guess of the branch,
-    // long for the test.
-    const Mask perhapsAbove = (heard * gainBefore) * gainRise > kneeStart;
+    // While the sample times the gain before this one stays below the knee start over the most the gain
+    // can rise in a sample, this gain cannot take the sample above the knee start and the rectifier gives
+    // 0 whatever this gain is: the test waits for the gain one sample older, so that the next sample
+    // neither waits for this one's gain nor, on a wrong guess of the branch, long for the test. Where
+    // nothing bounds the rise (followers that do not smooth, for one) the quotient is 0 and rules nothing
+    // out, not even after a gain of 0. A lane ruled out must truly lie at or below the knee start, since in
+    // a pair it still takes the rectifier's value whenever the other lane needs it.
+    const Mask ruledOut = heard * gainBefore < quietest;
     gainBefore = gain;
     V r = 0.0;
-    if (Any(perhapsAbove))
+    if (!All(ruledOut))
     {
       const V magnitude = (heard * gainLead) * gainTail;
       const Mask above = magnitude > kneeStart;
@@ -150,7 +153,7 @@ private:
     bool hasKnee;
     double kneeExponent;  // the knee's factor 0.5 slope / width, times k n
     double slopeExponent; // the slope times k n
-    double gainRise;
+    double quietest;      // the knee start over the gain's largest rise
     double mainAttack;
     double mainRelease;
     double slowAttack;
@@ -183,7 +186,7 @@ private:
           hasKnee,
           hasKnee ? 0.5 * curve.Slope() / curve.KneeWidthPositive() * gainScale : 0.0,
           curve.Slope() * gainScale,
-          c.gainRiseLimit,
+          c.kneeStartLin / c.gainRiseLimit,
           c.mainFollower.attackCoef,
           c.mainFollower.releaseCoef,
           c.slowFollower.attackCoef,
@@ -207,7 +210,7 @@ private:
         kneeUpper(Field(s, &Scalars::kneeUpper)),
         hasKnee(Lanes::EachMask<V>([&](int lane) { return s[static_cast<std::size_t>(lane)].hasKnee; })),
         kneeExponent(Field(s, &Scalars::kneeExponent)), slopeExponent(Field(s, &Scalars::slopeExponent)),
-        gainRise(Field(s, &Scalars::gainRise)),
+        quietest(Field(s, &Scalars::quietest)),
         mainAttack(Field(s, &Scalars::mainAttack)), mainRelease(Field(s, &Scalars::mainRelease)),
         slowAttack(Field(s, &Scalars::slowAttack)), slowRelease(Field(s, &Scalars::slowRelease)),
         anyBlended(AnyOf(s, &Scalars::blended)), mainWeight(Field(s, &Scalars::mainWeight)),
@@ -269,7 +272,7 @@ private:
   const Mask hasKnee;
   const V kneeExponent;
   const V slopeExponent;
-  const V gainRise;
+  const V quietest;
   const V mainAttack;
   const V mainRelease;
   const V slowAttack;

@@ -163,8 +163,12 @@ KneeGainSetting KneeGainSetting::For(double thresholdDb, const KneeGainTable& ta
   const double scale = std::exp(-thresholdDb / Decibels::kGainToDb);
   if (!table.Holds() || !std::isnormal(scale))
     return s;
+  // Below the level floor the curve reads the floor, not the level: a knee that reaches below it covers
+  // only the positions above the floor's, as Position rounds them (a level that rounds onto the floor's
+  // position is left to the curve).
+  const double floorPosition = (Decibels::kLevelFloor * scale) * table.pieceScale - table.pieceOffset;
   s.scale = scale;
-  s.from = -0.5;
+  s.from = std::max(-0.5, std::nextafter(floorPosition, std::numeric_limits<double>::infinity()));
   s.to = KneeGainTable::kPieces - 0.5;
   return s;
 }

@@ -104,7 +104,8 @@ struct GainPowerSetting
   static GainPowerSetting For(double thresholdDb, double boundaryDb, double slope, int exponent) noexcept;
 };
 
-// A channel's use of its knee table: t's scale, and the positions q that it covers (none when from >= to).
+// A channel's use of its knee table: t's scale, and the positions q that it covers (none when from >= to):
+// the knee's, from the level floor up.
 struct KneeGainSetting
 {
   double scale = 0.0;

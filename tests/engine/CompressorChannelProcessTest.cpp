@@ -1,4 +1,5 @@
 #include "engine/CompressorChannel.h"
+#include "engine/Decibels.h"
 
 #include "tests/engine/CompressorReference.h"
 #include "tests/support/BlockSplits.h"
@@ -9,16 +10,19 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-CompressorChannel MakeChannel(int rate, double thresholdDb, int ratio, int attack, int release)
+// Without a rate the channel is left as constructed, without one.
+CompressorChannel MakeChannel(std::optional<int> rate, double thresholdDb, int ratio, int attack, int release)
 {
   CompressorChannel channel;
-  channel.SetSampleRate(rate);
+  if (rate)
+    channel.SetSampleRate(*rate);
   channel.SetThreshold(thresholdDb);
   channel.SetRatio(ratio);
   channel.SetRelease(release);
@@ -122,6 +126,30 @@ TEST(CompressorChannelProcess, SilenceSettlesInsideTheKnee)
       const double expected = std::pow(10.0, -row.exponent * (1 - 1 / row.ratio) * row.kneeWidthDb / 160);
       EXPECT_NEAR(channel.CurrentGain(), expected, 1e-10) << ratio << " " << threshold;
       EXPECT_EQ(silence, std::vector<double>(64, 0.0));
+    }
+  }
+}
+
+// Levels read no lower than -180 dB, so with the threshold below that silence takes the curve's gain at
+// -180 dB: inside the knee where the knee reaches it, else on the straight part above the threshold.
+TEST(CompressorChannelProcess, SilenceBelowTheLevelFloorTakesTheCurvesGainAtTheFloor)
+{
+  constexpr double kFloorDb = -180.0;
+  for (int ratio = 0; ratio < 3; ++ratio)
+  {
+    const auto& row = reference::kRatioRows[ratio];
+    const double slope = 1 - 1 / row.ratio;
+    for (double threshold : {-180.5, -183.0, -200.0, -300.0})
+    {
+      CompressorChannel channel = MakeChannel(44100, threshold, ratio, 0, 0);
+      std::vector<double> silence(64, 0.0);
+      channel.Process(silence.data(), 64);
+      const double lower = threshold - row.kneeWidthDb / 2;
+      const double curveDb = kFloorDb < threshold + row.kneeWidthDb / 2
+                                 ? -slope * (kFloorDb - lower) * (kFloorDb - lower) / (2 * row.kneeWidthDb)
+                                 : (threshold - kFloorDb) * slope;
+      const double expected = std::exp(row.exponent * curveDb * Decibels::k);
+      EXPECT_NEAR(channel.CurrentGain(), expected, 1e-12 * expected) << ratio << " " << threshold;
     }
   }
 }
@@ -334,10 +362,13 @@ TEST(CompressorChannelProcess, RandomBlockSplitsGiveTheSameSamples)
 // and in signal, so that one lane is often in the rectifier's rounded corner, above it or below the knee
 // while the other is elsewhere; bad samples reach one side at a time; a ratio far beyond the table's drives
 // the gain's exponent below the range of the inline exponential; a threshold whose linear value is
-// infinite takes the level above the range of the inline logarithm.
+// infinite takes the level above the range of the inline logarithm. A channel without a rate (never set, 0,
+// or below 0, which acts as 0) does not smooth, so its gain can rise from 0 to near 1 in one sample, while
+// the other lane, with or without a rate, still needs the rectifier; a threshold below the level floor puts
+// the knee where the curve reads the floor.
 TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEveryPath)
 {
-  constexpr int kRate = 96000;
+  static constexpr int kRate = 96000;
   std::vector<double> left = Programme(kRate);
   std::vector<double> right(left.rbegin(), left.rend());
   for (double& x : right)
@@ -371,6 +402,33 @@ TEST(CompressorChannelProcess, StereoGivesEachChannelExactlyItsOwnSamplesOnEvery
        [] { return MakeChannel(kRate, -20.0, 2, 3, 4); }},
       {"thresholds beyond the largest level on both sides", [] { return MakeChannel(kRate, 1e300, 0, 2, 4); },
        [] { return MakeChannel(kRate, 6166.0, 2, 1, 0); }},
+      {"no rate, a steep ratio set by value and a threshold near -150 dB",
+       []
+       {
+         CompressorChannel c = MakeChannel(std::nullopt, -150.0, 1, 1, 0);
+         c.SetRatioValue(100.0);
+         return c;
+       },
+       [] { return MakeChannel(kRate, -20.0, 2, 3, 4); }},
+      {"rate 0 and a rate below 0, steep ratios set by value",
+       []
+       {
+         CompressorChannel c = MakeChannel(0, -149.5, 2, 0, 4);
+         c.SetRatioValue(60.0);
+         return c;
+       },
+       []
+       {
+         CompressorChannel c = MakeChannel(-44100, -150.5, 0, 2, 0);
+         c.SetRatioValue(40.0);
+         return c;
+       }},
+      {"no rate and a rate below 0 with table settings",
+       [] { return MakeChannel(std::nullopt, -30.0, 2, 1, 4); },
+       [] { return MakeChannel(-44100, -12.0, 0, 4, 1); }},
+      {"thresholds below the level floor, with and without a rate",
+       [] { return MakeChannel(kRate, -200.0, 1, 0, 1); },
+       [] { return MakeChannel(std::nullopt, -1000.0, 2, 3, 4); }},
   };
   using Path = CompressorChannel::StereoPath;
   for (const Sides& sides : cases)
