@@ -70,10 +70,10 @@ public:
   void SetParamAndNotifyHost(int paramIdx, double normalized, int sampleOffset = kNoSampleOffset);
 
   // Any thread: tells the host that the plug-in changed a parameter to this normalised value, and nothing
-  // else. On the audio thread the edit goes with the block being processed, at sampleOffset (a negative
-  // offset counts as the block's start), when the format can carry it there; otherwise through a queue (no
-  // lock, no allocation) that the main thread drains on its idle tick. On any other thread the host is
-  // told at once. Each edit reaches the host once.
+  // else. On the audio thread (OnAudioThread) the edit goes with the block being processed, at
+  // sampleOffset (a negative offset counts as the block's start), when the format can carry it there;
+  // otherwise through a queue (no lock, no allocation) that the main thread drains on its idle tick. On
+  // any other thread the host is told at once. Each edit reaches the host once.
   void InformHostOfParamChange(int paramIdx, double normalized, int sampleOffset = kNoSampleOffset);
 
   // Main thread. Tells host, in order, every edit the audio thread queued since the last drain. Edits
@@ -106,7 +106,8 @@ public:
   float EditorDisplayScale() const { return 1.0f; }
 
 protected:
-  // Any thread: true on the thread that runs the framework's current (or last) process call.
+  // Any thread: whether the calling thread is the audio thread as the format tells it (VST3: the thread
+  // inside the process call now; AAX: the thread that ran the last ProcessBuffers call).
   virtual bool OnAudioThread() const { return false; }
 
   // Audio thread: hands one of the plug-in's edits to the host with the block being processed, at

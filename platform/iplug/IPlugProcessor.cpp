@@ -35,6 +35,7 @@ void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
 void IPlugProcessor::ProcessBuffers(double** inputs, double** outputs, int nFrames)
 {
   MarkAudioThread();
+  const ProcessingCallScope processing(*this);
   if (GetBypassed())
     IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
   else

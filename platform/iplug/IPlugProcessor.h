@@ -41,9 +41,9 @@ public:
   // other; its answer takes every finite positive rate.
   virtual bool AcceptsSampleRate(double rate) const;
 
-  // Audio thread: the framework's entry for one block. Marks the calling thread as the audio thread;
-  // while the framework's bypass is on it copies the inputs to the outputs instead of calling
-  // ProcessBlock.
+  // Audio thread: the framework's entry for one block. Marks the calling thread as the audio thread, and
+  // as the one in a processing call until it returns; while the framework's bypass is on it copies the
+  // inputs to the outputs instead of calling ProcessBlock.
   void ProcessBuffers(double** inputs, double** outputs, int nFrames);
 
   double SampleRate() const { return sampleRate; }
@@ -74,11 +74,42 @@ public:
   {
     return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
   }
+  // Any thread: true only on the thread that is inside a processing call of this object now
+  // (ProcessBuffers, or a format's whole process call); a thread that processed before and has returned
+  // gets false.
+  bool InProcessingCall() const
+  {
+    return processingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
 
 protected:
-  // Audio thread: the calling thread is the one that processes (the block entry and, in the VST3 builds,
-  // the automation delivered inside the process call).
+  // Audio thread: the calling thread is the one that processes.
   void MarkAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+
+  // Audio thread: the calling thread is in a processing call while the scope lives. Scopes nest on one
+  // thread (a format's process call around ProcessBuffers); the outermost one ends the mark. Another
+  // thread only ever reads a thread id other than its own here, so no ordering is needed; the mark
+  // neither locks nor allocates.
+  class ProcessingCallScope
+  {
+  public:
+    explicit ProcessingCallScope(IPlugProcessor& p) : processor(p), outermost(!p.InProcessingCall())
+    {
+      if (outermost)
+        processor.processingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    ~ProcessingCallScope()
+    {
+      if (outermost)
+        processor.processingThread.store(std::thread::id{}, std::memory_order_relaxed);
+    }
+    ProcessingCallScope(const ProcessingCallScope&) = delete;
+    ProcessingCallScope& operator=(const ProcessingCallScope&) = delete;
+
+  private:
+    IPlugProcessor& processor;
+    bool outermost;
+  };
   // Any thread.
   void SetTailSize(int samples) { tailSize.store(samples, std::memory_order_relaxed); }
 
@@ -92,6 +123,9 @@ private:
   std::atomic<int> tailSize{0};
   std::atomic<bool> bypassedByHost{false};
   std::atomic<std::thread::id> audioThread{};
+  // The thread in a processing call now; none between calls.
+  std::atomic<std::thread::id> processingThread{};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread marks itself");
   std::vector<ChannelIO> channelIOs;
 };
 

@@ -77,7 +77,8 @@ void IPlugVST3::HostInitialize()
 
 void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset)
 {
-  MarkAudioThread(); // VST 3 hosts deliver automation inside the process call
+  // VST 3 hosts deliver automation inside the process call; a call of its own counts as one.
+  const ProcessingCallScope processing(*this);
   if (paramIdx == static_cast<int>(kBypassParamId))
   {
     ApplyNormalized(hostBypassParam, normalized);
@@ -312,6 +313,9 @@ void IPlugVST3::ApplyHostAutomation(ProcessData& data)
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
+  // For the whole call, and only for it, this thread is the one whose edits go into the block's list:
+  // any other thread's edits meanwhile go to the component handler.
+  const ProcessingCallScope processing(*this);
   // The plug-in's edits made from here on go back with this block.
   struct BlockEdits
   {
@@ -442,7 +446,8 @@ void IPlugVST3::ProcessChunk(ProcessData& data, int offset, int frames, int inpu
 
 bool IPlugVST3::InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset)
 {
-  if (!outputChanges)
+  // The block's list belongs to the host's audio thread and to this call alone.
+  if (!outputChanges || !InProcessingCall())
   {
     return false;
   }

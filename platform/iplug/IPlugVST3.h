@@ -26,8 +26,10 @@ namespace iplug
 // thread; process on the audio thread. The plug-in's own parameter changes on the audio thread go back to
 // the host with the block that made them, as output parameter changes at their sample offset; only when
 // the host gives no room for them are they recorded and handed to the host's component handler from the
-// main thread, on the idle timer's tick. On Linux the idle timer ticks on the host's run loop when the host
-// hands one out at initialize; without one the plug-in works all the same, with no idle ticks.
+// main thread, on the idle timer's tick. Changes made on any other thread, while a block is under way or
+// not, go to the component handler at once: the block's list is the audio thread's alone. On Linux the
+// idle timer ticks on the host's run loop when the host hands one out at initialize; without one the
+// plug-in works all the same, with no idle ticks.
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugProcessor,
                   public Steinberg::Vst::SingleComponentEffect,
@@ -43,8 +45,9 @@ public:
   // index order, with source initialisation.
   void HostInitialize();
 
-  // Audio thread: the last point of a parameter's automation queue for the coming block. The host
-  // bypass parameter sets the framework's bypass state and never reaches HandleParamChange.
+  // Audio thread: the last point of a parameter's automation queue for the coming block; the calling
+  // thread is the audio thread for the call. The host bypass parameter sets the framework's bypass state
+  // and never reaches HandleParamChange.
   void HostAutomation(int paramIdx, double normalized, int sampleOffset);
 
   // The framework's host bypass parameter: identifier 65536, "Bypass", "off"/"on"; not one of the
@@ -130,8 +133,10 @@ public:
   Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
 
 protected:
-  bool OnAudioThread() const override { return IsAudioThread(); }
-  // Audio thread: into the host's output parameter changes of the process call under way.
+  // Any thread: true only on the thread inside this object's process call (or ProcessBuffers) now.
+  bool OnAudioThread() const override { return InProcessingCall(); }
+  // Audio thread: into the host's output parameter changes of the process call under way; false on any
+  // thread that is not inside that call.
   bool InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset) override;
 
 private:
@@ -155,7 +160,7 @@ private:
   std::vector<double> scratch;
   int scratchFrames = 0;
   // Audio thread, during process: where the host takes the plug-in's edits, the block's length, and the
-  // first frame of the piece that ProcessBlock is working on.
+  // first frame of the piece that ProcessBlock is working on. Only the thread inside process reads them.
   Steinberg::Vst::IParameterChanges* outputChanges = nullptr;
   int blockFrames = 0;
   int pieceOffset = 0;

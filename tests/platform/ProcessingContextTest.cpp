@@ -167,6 +167,14 @@ TEST(HostNotifications, AudioThreadEditsWaitForTheMainThreadsDrainOtherThreadsTe
   EXPECT_DOUBLE_EQ(host.told[1].second, 0.0);
   EXPECT_NEAR(host.told[2].second, 0.001, 1e-12);
   EXPECT_EQ(plugin.DrainHostNotifications(), 0);
+
+  // This thread processes too, as a host's flush does; once it has returned, it is no audio thread.
+  plugin.ProcessBuffers(b.in, b.out, 3);
+  EXPECT_EQ(host.told.size(), 3u);
+  plugin.SetParamAndNotifyHost(1, 0.0);
+  ASSERT_EQ(host.told.size(), 4u);
+  EXPECT_EQ(host.told[3], std::make_pair(1, 0.0));
+  EXPECT_EQ(plugin.DrainHostNotifications(), 2);
 }
 
 TEST(HostNotifications, EditsBeyondTheQueueAreToldOnceMoreWithTheirLatestValue)
