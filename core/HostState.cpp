@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -323,6 +324,11 @@ int TarvikX8VBusCompressor::ReadState(const iplug::IByteChunk& chunk, int startP
     return ReadParamsBinary(chunk, startPos);
   ApplyEveryParam(iplug::kSourceRecall);
   return static_cast<int>(span.end); // inside the chunk, since the text was read
+}
+
+int TarvikX8VBusCompressor::MaxStateBytes() const
+{
+  return std::max(kLengthSize + static_cast<int>(kMaxDocumentBytes), tarvik::PluginBase::MaxStateBytes());
 }
 
 bool TarvikX8VBusCompressor::IsStateDocument(const iplug::IByteChunk& chunk, int startPos) const

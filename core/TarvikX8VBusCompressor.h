@@ -102,6 +102,9 @@ public:
   void SendUserPresetNames();
   // A state document that the state reader takes as this plug-in's own.
   bool IsStateDocument(const iplug::IByteChunk& chunk, int startPos) const override;
+  // Any thread: the longest document the state reader takes, with its length, or the binary layout when
+  // that is longer.
+  int MaxStateBytes() const override;
 
   // Read-only views of the state that the hooks share, for the host tools and tests.
   int LastSampleRate() const

@@ -42,6 +42,11 @@ bool IPluginBase::IsStateDocument(const IByteChunk&, int) const
   return true;
 }
 
+int IPluginBase::MaxStateBytes() const
+{
+  return NParams() * static_cast<int>(sizeof(double));
+}
+
 IParam* IPluginBase::ParamAt(int paramIdx)
 {
   return paramIdx >= 0 && paramIdx < NParams() ? params[static_cast<std::size_t>(paramIdx)].get() : nullptr;

@@ -39,6 +39,10 @@ public:
   virtual bool WriteState(IByteChunk& chunk) const;
   // Main thread: restores the state at startPos; returns the position after what it read, or -1.
   virtual int ReadState(const IByteChunk& chunk, int startPos);
+  // Any thread: the most bytes ReadState takes of one state, whatever form it reads; the format wrappers
+  // read no more of a host's stream than this and their own framing. The framework's answer is the
+  // binary layout's size.
+  virtual int MaxStateBytes() const;
   // Any thread (the one that made the change): the UI-side notification that follows HandleParamChange on recall.
   virtual void OnParamChangeUI(int paramIdx, int source);
 

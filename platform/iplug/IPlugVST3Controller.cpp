@@ -7,7 +7,9 @@
 #include "platform/vst3/IBStream.h"
 #include "platform/vst3/TextFields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,7 +21,7 @@ namespace iplug
 {
 namespace
 {
-// A host state larger than this is not one of ours.
+// No plug-in's state, whatever it answers, is read beyond this.
 constexpr int kMaxStateBytes = 16 << 20;
 
 void CopyField(String128 field, const std::string& text)
@@ -231,16 +233,22 @@ tresult IPlugVST3::LoadFromStream(IBStream* stream)
   // The host's stream may start anywhere: the state begins where the stream stands now.
   int64 start = 0;
   const bool canTell = stream->tell(&start) == kResultOk;
+  // No more is read than a state of this plug-in and its bypass value can hold, so that anything else
+  // costs no more than a real state; the bytes after a state may be the host's own, and the checks
+  // below judge what was read.
+  const int limit = static_cast<int>(std::min<int64>(
+      kMaxStateBytes, int64{std::max(MaxStateBytes(), 0)} + static_cast<int64>(sizeof(int32_t))));
   IByteChunk chunk;
   char buffer[4096];
-  for (;;)
+  while (chunk.Size() < limit)
   {
+    const int32 wanted = std::min(static_cast<int32>(sizeof buffer), limit - chunk.Size());
     int32 got = 0;
-    if (stream->read(buffer, static_cast<int32>(sizeof buffer), &got) != kResultOk || got <= 0)
+    if (stream->read(buffer, wanted, &got) != kResultOk || got <= 0)
     {
       break;
     }
-    if (got > static_cast<int32>(sizeof buffer) || chunk.Size() > kMaxStateBytes - got)
+    if (got > wanted)
     {
       return kResultFalse;
     }

@@ -3,15 +3,20 @@
 #include "core/TarvikX8VBusCompressor.h"
 
 #include "platform/iplug/IPlugConstants.h"
+#if !defined(TARVIK_FLAVOUR_WIN_AAX)
+#include "platform/vst3/IBStream.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -480,6 +485,122 @@ TEST(HostStateFraming, Vst3BypassIsReadWhereReadStateStopped)
     EXPECT_EQ(reader.UnserializeState(Chunk(Doubles({-20, 1}) + on), 0), -1);
     EXPECT_FALSE(reader.HostBypassed());
     EXPECT_EQ(reader.restoreNotifications, 0);
+  }
+}
+
+// A host's stream over bytes in memory, which counts every byte it hands out.
+class CountingStream : public Steinberg::IBStream
+{
+public:
+  explicit CountingStream(std::string content) : bytes(std::move(content)) {}
+
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+  Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
+                                     Steinberg::int32* numBytesRead) override
+  {
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(numBytes, 0)), bytes.size() - position);
+    std::memcpy(buffer, bytes.data() + position, n);
+    position += n;
+    delivered += n;
+    if (numBytesRead)
+      *numBytesRead = static_cast<Steinberg::int32>(n);
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32*) override
+  {
+    return Steinberg::kResultFalse;
+  }
+  Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode,
+                                     Steinberg::int64* result) override
+  {
+    if (mode != kIBSeekSet || pos < 0 || static_cast<std::size_t>(pos) > bytes.size())
+      return Steinberg::kInvalidArgument;
+    position = static_cast<std::size_t>(pos);
+    if (result)
+      *result = pos;
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override
+  {
+    *pos = static_cast<Steinberg::int64>(position);
+    return Steinberg::kResultOk;
+  }
+
+  std::size_t Position() const { return position; }
+  std::size_t Delivered() const { return delivered; }
+
+private:
+  std::string bytes;
+  std::size_t position = 0;
+  std::size_t delivered = 0;
+};
+
+// The host's stream is read no further than the longest state the plug-in reads can reach: the
+// document's length, its longest text, and the bypass value. A stream of anything larger is refused
+// having cost no more than that; every state the plug-in writes, and the longest one it reads, still
+// reads, with the host's own bytes after it left where they stand.
+TEST(HostStateFraming, Vst3StreamIsReadNoFurtherThanTheLongestStateReaches)
+{
+  constexpr std::size_t kLongestText = 256 * 1024;
+  constexpr std::size_t kLimit = 4 + kLongestText + 4;
+  const std::string on{1, 0, 0, 0};
+  const std::string hostBytes(100000, 'h');
+
+  {
+    SCOPED_TRACE("16 MB of brackets");
+    RecordingPlugin plugin;
+    const auto before = plugin.Values();
+    CountingStream bomb(std::string(16 << 20, '['));
+    EXPECT_NE(plugin.setState(&bomb), Steinberg::kResultOk);
+    EXPECT_LE(bomb.Delivered(), kLimit);
+    EXPECT_EQ(plugin.Values(), before);
+  }
+
+  RecordingPlugin writer;
+  for (int i = 0; i < kNumParams; ++i)
+    writer.Set(i, kOtherValues[static_cast<std::size_t>(i)]);
+  std::string padded = Document({Element("makeup", "9")});
+  padded.insert(padded.size() - 1, ",\"pad\":\"\"");
+  padded.insert(padded.size() - 2, kLongestText - padded.size(), 'x');
+  ASSERT_EQ(padded.size(), kLongestText);
+  struct Case
+  {
+    const char* what;
+    std::string state;
+    std::array<double, kNumParams> values;
+  };
+  std::vector<Case> cases;
+  for (bool bypassed : {false, true})
+  {
+    writer.SetHostBypassed(bypassed);
+    IByteChunk written;
+    ASSERT_TRUE(writer.SerializeState(written));
+    cases.push_back(
+        {bypassed ? "the plug-in's own, bypassed" : "the plug-in's own", Bytes(written), writer.Values()});
+  }
+  RecordingPlugin defaults;
+  auto longestValues = defaults.Values();
+  longestValues[kMakeup] = 9;
+  cases.push_back({"the longest document read", Framed(padded) + on, longestValues});
+  cases.push_back(
+      {"the binary layout", Doubles({kOtherValues.begin(), kOtherValues.end()}) + on, kOtherValues});
+
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    RecordingPlugin reader;
+    CountingStream stream(c.state + hostBytes);
+    EXPECT_EQ(reader.setState(&stream), Steinberg::kResultOk);
+    EXPECT_EQ(reader.Values(), c.values);
+    EXPECT_EQ(reader.HostBypassed(), c.state.substr(c.state.size() - 4) == on);
+    EXPECT_EQ(stream.Position(), c.state.size()) << "the stream stands just past the state";
+    EXPECT_LE(stream.Delivered(), kLimit);
   }
 }
 
