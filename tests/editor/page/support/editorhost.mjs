@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { buildDir } from './browser.mjs';
+import { buildDir, noteDialogEvents } from './browser.mjs';
 
 // The address the page is served from; the page itself requests nothing.
 const pageUrl = 'https://editor.invalid/';
@@ -99,6 +99,7 @@ export async function startEditorHost(browser, flavour) {
       });
     });
     await tab.addInitScript({ content: platformScript(platform) });
+    await tab.addInitScript(noteDialogEvents);
     return tab;
   }
 
