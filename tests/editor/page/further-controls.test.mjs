@@ -106,7 +106,7 @@ describe('button, radio group and text', () => {
     assert.equal(await f.page.evaluate(() => document.getElementById('text').value), '40');
   });
 
-  test('the first redraw, come between the focus and the typing, neither sends the default nor eats the typed text', async () => {
+  test('a first redraw between the focus and the typing neither sends the default nor eats the typed text', async () => {
     // The order a browser may take with a fresh field: the user focuses it and selects its text, the
     // control's first size report redraws it, then the keys arrive. An observer of the same element made
     // after the control's is told after it, in the same round: its report marks that the redraw is done.
