@@ -201,7 +201,9 @@ export async function startEditorHost(browser, flavour) {
         await chain;
       } while (events.length !== before + 1);
     },
-    async until(predicate, what, timeoutMs = 20_000) {
+    // The time limit only turns a hang into a message: on a loaded two-core machine one opening of the
+    // editor has taken over ten seconds.
+    async until(predicate, what, timeoutMs = 120_000) {
       const start = Date.now();
       while (!(await predicate())) {
         if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}; stderr: ${stderr.slice(-2000)}`);
