@@ -26,9 +26,14 @@ TEST(HandleIdleThreads, TheIdleHookTicksWhileTheAudioThreadProcessesWithAutomati
 
   constexpr int kBlocks = 1500; // 4 s of audio: the analyser's one-second window fills and evaluates
   std::atomic<bool> audioDone{false};
+  // Set once the main thread has ticked: on a busy machine the audio thread could otherwise process every
+  // block before the first tick.
+  std::atomic<bool> ticking{false};
   std::thread audio(
       [&]
       {
+        while (!ticking.load())
+          std::this_thread::yield();
         const auto l = Sine(0.9, 220.0, 48000, 128 * 16);
         for (int b = 0; b < kBlocks; ++b)
         {
@@ -50,6 +55,7 @@ TEST(HandleIdleThreads, TheIdleHookTicksWhileTheAudioThreadProcessesWithAutomati
   {
     p.OnMainThreadTick();
     ++ticks;
+    ticking.store(true);
     std::this_thread::yield();
   }
   audio.join();

@@ -21,6 +21,9 @@ TEST(ProcessBlockThreads, EveryParameterMovesFromTheMainThreadWhileTheAudioThrea
   Harness h(48000, 128);
   std::atomic<bool> audioDone{false};
   std::atomic<int> blocks{0};
+  // Set once the main thread has done a round: on a busy machine the audio thread could otherwise
+  // process every block before the main thread's first round.
+  std::atomic<bool> mainRunning{false};
 
   std::thread audio(
       [&]
@@ -30,6 +33,8 @@ TEST(ProcessBlockThreads, EveryParameterMovesFromTheMainThreadWhileTheAudioThrea
         auto l = Sine(0.7, 300, 48000, 128), r = Sine(0.5, 450, 48000, 128);
         auto first = l, second = r;
         h.Process(first, second); // from here on this is the audio thread
+        while (!mainRunning.load())
+          std::this_thread::yield();
         for (int b = 0; b < 400; ++b)
         {
           const int idx = static_cast<int>(rng() % kNumParams);
@@ -65,6 +70,7 @@ TEST(ProcessBlockThreads, EveryParameterMovesFromTheMainThreadWhileTheAudioThrea
     h.plugin->TakeUiRefreshPending();
     (void)h.plugin->BlockMinGain();
     (void)h.plugin->LastSampleRate();
+    mainRunning.store(true);
   }
   audio.join();
   h.plugin->DrainHostNotifications();

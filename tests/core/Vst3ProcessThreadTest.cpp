@@ -68,9 +68,14 @@ TEST(Vst3ProcessThread, ProcessesOnOneThreadWhileTheMainThreadChangesParameters)
 
   std::atomic<bool> done{false};
   std::atomic<int> failures{0};
+  // The timer calls the main thread has made. The audio thread starts once there are two: on a busy
+  // machine it could otherwise run every block before the main thread's first round.
+  std::atomic<long long> ticked{0};
   std::thread audio(
       [&]
       {
+        while (ticked.load() < 2)
+          std::this_thread::yield();
         std::vector<float> left(kBlock), right(kBlock), outL(kBlock), outR(kBlock);
         float* ins[2] = {left.data(), right.data()};
         float* outs[2] = {outL.data(), outR.data()};
@@ -102,6 +107,7 @@ TEST(Vst3ProcessThread, ProcessesOnOneThreadWhileTheMainThreadChangesParameters)
     String128 text{};
     controller->getParamStringByValue(id, controller->getParamNormalized(id), text);
     loop.AdvanceTo(loop.NowMs() + 20.0);
+    ticked.store(loop.TimerCalls());
     std::this_thread::yield();
   }
   audio.join();

@@ -2,7 +2,7 @@
 // mode and the resize corner.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { dialogHidden, dialogShown, launchBrowser, openPage } from './support/browser.mjs';
 import { paramListScript, samfd } from './support/params.mjs';
 
 let browser;
@@ -15,8 +15,8 @@ after(async () => {
 
 const info = (fields) => samfd(-2, JSON.stringify({ version: '1.0.1', copyright: 'Copyright 2026 Tarvik', buildDate: 'Dec 14 2026', trackname: 'Bus', dark: 1, factoryPresets: ['Empty'], ...fields }));
 const theme = (f) => f.page.evaluate(() => document.documentElement.dataset.bsTheme);
-const shown = (f, id) => f.page.waitForFunction((i) => document.getElementById(i).classList.contains('show'), id);
-const hidden = (f, id) => f.page.waitForFunction((i) => getComputedStyle(document.getElementById(i)).display === 'none', id);
+const shown = (f, id) => dialogShown(f.page, id);
+const hidden = (f, id) => dialogHidden(f.page, id);
 
 // A page as the plug-in brings it up: the list, then the information and the preset names.
 async function openedPage(options = {}, { presets = [], fields = {} } = {}) {

@@ -141,6 +141,35 @@ describe('knob with a number companion (threshold, -50..0 dB, step 0.1)', () => 
     }
   });
 
+  test('a resize while a value is being typed keeps the typed text, and Enter applies it', async () => {
+    // A page of its own: the resize changes the sizes the other tests measure.
+    const g = await openPage(browser, { clock: true });
+    try {
+      await setUpControls(g);
+      await hostValue(g, 0, 0.3);
+      await g.clearSent();
+      await g.page.fill('#threshold-val', '-20');
+      // Told once the knob has its new size, after the knob's own observer has redrawn it.
+      await g.page.evaluate(() => {
+        const knob = document.getElementById('threshold');
+        const before = knob.getBoundingClientRect().height;
+        window.__resized = new Promise((resolve) => new ResizeObserver((entries, observer) => {
+          if (knob.getBoundingClientRect().height !== before) resolve(observer.disconnect());
+        }).observe(knob));
+      });
+      await g.page.setViewportSize({ width: 1000, height: 750 });
+      await g.page.evaluate(() => window.__resized);
+      assert.equal(await g.page.inputValue('#threshold-val'), '-20');
+      assert.deepEqual(await g.sent('SPVFUI'), []);
+      await g.page.press('#threshold-val', 'Enter');
+      const sent = await g.sent('SPVFUI');
+      assert.deepEqual(sent.map((m) => m.paramIdx), [0]);
+      close(sent[0].value, 0.6, 'typed "-20"');
+    } finally {
+      await g.close();
+    }
+  });
+
   test('an empty makeup field sets 0 dB', async () => {
     await hostValue(f, 4, 0.5);
     await f.clearSent();

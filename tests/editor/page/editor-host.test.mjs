@@ -3,7 +3,7 @@
 // following a loud signal, and closing and reopening the editor.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './support/browser.mjs';
+import { dialogHidden, dialogShown, launchBrowser } from './support/browser.mjs';
 import { startEditorHost } from './support/editorhost.mjs';
 
 const close = (actual, expected, what, tolerance = 1e-6) =>
@@ -156,12 +156,12 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
 
       // Typing a preset name posts nothing, whatever the key.
       await host.page.click('#savePreset');
-      await host.page.locator('#presetName').waitFor({ state: 'visible' });
+      await dialogShown(host.page, 'savePresetModal');
       from = host.events.length;
       await host.page.click('#presetName');
       await host.page.keyboard.type('Mix bus ');
       await host.page.keyboard.press('Escape');
-      await host.page.locator('#presetName').waitFor({ state: 'hidden' });
+      await dialogHidden(host.page, 'savePresetModal');
       await host.settled();
       assert.deepEqual(posts(from), []);
     });
@@ -169,7 +169,7 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
     test('a preset saved from the page is listed, and loading it brings its values back', async () => {
       const saved = (await host.param(0)).normalized;
       await host.page.click('#savePreset');
-      await host.page.locator('#presetName').waitFor({ state: 'visible' });
+      await dialogShown(host.page, 'savePresetModal');
       await host.page.fill('#presetName', 'Mix bus');
       await host.page.click('#savePresetModalOk');
       const listed = () => host.page.evaluate(() =>
@@ -177,9 +177,9 @@ for (const flavour of ['WinVst3', 'MacVst3']) {
       await host.until(async () => (await listed()).includes('Mix bus'), 'the saved preset in the list');
 
       await host.automate(0, 0.1);
-      await host.page.locator('#presetName').waitFor({ state: 'hidden' });
+      await dialogHidden(host.page, 'savePresetModal');
       await host.page.click('#loadPreset');
-      await host.page.locator('#presets').waitFor({ state: 'visible' });
+      await dialogShown(host.page, 'loadPresetModal');
       await host.page.selectOption('#presets', 'Mix bus');
       await host.until(async () => Math.abs((await host.param(0)).normalized - saved) < 1e-9, 'the preset to load');
       await host.settled();

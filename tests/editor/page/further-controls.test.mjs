@@ -105,6 +105,22 @@ describe('button, radio group and text', () => {
     assert.deepEqual((await f.sent()).at(-1), { msg: 'SPVFUI', paramIdx: 19, value: 0.4 });
     assert.equal(await f.page.evaluate(() => document.getElementById('text').value), '40');
   });
+
+  test('a first redraw between the focus and the typing neither sends the default nor eats the typed text', async () => {
+    // The order a browser may take with a fresh field: the user focuses it and selects its text, the
+    // control's first size report redraws it, then the keys arrive. An observer of the same element made
+    // after the control's is told after it, in the same round: its report marks that the redraw is done.
+    await f.page.evaluate((pd) => {
+      AddControl(new iText({ id: 'text', paramData: pd }));
+      const field = document.getElementById('text');
+      field.select();
+      field.focus();
+      return new Promise((resolve) => new ResizeObserver((entries, observer) => resolve(observer.disconnect())).observe(field));
+    }, paramData(19, 0, 100, 100, 1));
+    await f.page.keyboard.insertText('40');
+    assert.deepEqual(await f.sent(), [{ msg: 'SPVFUI', paramIdx: 19, value: 0.4 }]);
+    assert.equal(await f.page.evaluate(() => document.getElementById('text').value), '40');
+  });
 });
 
 describe('segment meter', () => {

@@ -2,7 +2,7 @@
 // working dialogs. Screenshots of both panes in both themes go to the build folder's test artefacts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artefactPath, embeddedPageHtml, launchBrowser, openPage } from './support/browser.mjs';
+import { artefactPath, dialogHidden, dialogShown, embeddedPageHtml, launchBrowser, openPage } from './support/browser.mjs';
 import { hostValue, setUpControls } from './support/params.mjs';
 
 let browser;
@@ -139,12 +139,6 @@ describe('layout by aspect ratio', () => {
 });
 
 describe('dialogs', () => {
-  const shown = (page, id) => page.waitForFunction((i) => {
-    const el = document.getElementById(i);
-    return el.classList.contains('show') && getComputedStyle(el).display === 'block';
-  }, id);
-  const hidden = (page, id) => page.waitForFunction((i) => getComputedStyle(document.getElementById(i)).display === 'none', id);
-
   test('the plug-in logo, LOAD and SAVE open their dialogs; Ok, Save and every close button dismiss them', async () => {
     const f = await openPage(browser);
     const cases = [
@@ -155,11 +149,11 @@ describe('dialogs', () => {
       ['#savePreset', 'savePresetModal', '#savePresetModal .btn-close'],
     ];
     for (const [opener, dialog, closer] of cases) {
-      await hidden(f.page, dialog);
+      await dialogHidden(f.page, dialog);
       await f.page.click(opener);
-      await shown(f.page, dialog);
+      await dialogShown(f.page, dialog);
       await f.page.click(closer);
-      await hidden(f.page, dialog);
+      await dialogHidden(f.page, dialog);
     }
     assert.deepEqual(f.errors, []);
     await f.close();

@@ -38,7 +38,7 @@ class iVerticalFader extends iDraggable {
   setValue(v) {
     super.setValue(v);
     this.updateFader();
-    if (this._companion) this._companion.value = steppedText(this);
+    if (this._companion) this._showText(this._companion, steppedText(this));
   }
 }
 
@@ -94,7 +94,7 @@ class iText extends iControl {
 
   setValue(v) {
     super.setValue(v);
-    this._domElement.value = this.fromNormalized(this._value);
+    this._showText(this._domElement, this.fromNormalized(this._value));
   }
 }
 

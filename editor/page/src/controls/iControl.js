@@ -55,6 +55,7 @@ class iControl {
     this._paramData = undefined;
     this._changeCallback = () => {};
     this._suppressDomChange = false;
+    this._redrawing = false;
     this._rafPending = false;
     this._pendingValue = null;
     this._deferWhileCaptured = true;
@@ -68,11 +69,14 @@ class iControl {
       this._minVal = Number(paramData.min);
       this._maxVal = Number(paramData.max);
       this._defaultVal = Number(paramData.default);
-      this._value = Number(paramData.default) || 0;
       const step = Number(paramData.step);
       this._step = Number.isFinite(step) && step > 0 ? 1 / step : 1;
       this._displayType = Number(paramData.displayType) || kDisplayLinear;
       this._label = paramData.label || '';
+      // The control starts where a double-click returns it. The default is a real value: kept as it
+      // is, a later redraw would clamp it and send that to the plug-in as if the user had set it.
+      const start = this.toNormalized(this._defaultVal);
+      this._value = Number.isFinite(start) ? Math.min(1, Math.max(0, start)) : 0;
     }
     if (value) this._value = value;
     if (messageId) this._receiveMessage = messageId;
@@ -96,7 +100,10 @@ class iControl {
   // changes nothing and sends nothing. Hidden controls wait until they are shown.
   _observeSize() {
     const redrawIfVisible = () => {
-      if (this._domElement.offsetParent !== null) this.setValue(this._value);
+      if (this._domElement.offsetParent === null) return;
+      this._redrawing = true;
+      this.setValue(this._value);
+      this._redrawing = false;
     };
     if (typeof ResizeObserver !== 'undefined') {
       new ResizeObserver(redrawIfVisible).observe(this._domElement);
@@ -152,6 +159,14 @@ class iControl {
       default:
         return NaN;
     }
+  }
+
+  // Shows a value in a text field. A redraw comes whenever the layout changes, between any two of the
+  // user's keys: it leaves the field the user is typing in alone, or the text typed so far (and its
+  // selection) would give way to the value it is about to replace.
+  _showText(field, text) {
+    if (this._redrawing && field === document.activeElement) return;
+    field.value = text;
   }
 
   // The smallest change a drag may make: a quarter of one parameter step (by default).

@@ -53,7 +53,7 @@ class iRotatingKnob extends iDraggable {
   setValue(v) {
     super.setValue(v);
     this.updateKnob();
-    if (this._companion) this._companion.value = steppedText(this);
+    if (this._companion) this._showText(this._companion, steppedText(this));
   }
 }
 
@@ -116,7 +116,7 @@ class iDraggableInput extends iDraggable {
       if (max !== null && this.fromNormalized(v) > Number(max)) v = this.toNormalized(Number(max));
     }
     super.setValue(v);
-    el.value = steppedText(this);
+    this._showText(el, steppedText(this));
   }
 }
 

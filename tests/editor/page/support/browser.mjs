@@ -53,6 +53,27 @@ export async function launchBrowser() {
   };
 }
 
+// Bootstrap's dialogs finish opening and closing a moment after their classes change: until one has
+// opened it ignores a dismissal, and the page's own handlers of its opening (the About dialog shows the
+// mode there) have not run. Run in the page before its dialogs are used, this notes each dialog's last
+// event; the waits below wait for those events.
+export function noteDialogEvents() {
+  const states = { 'show.bs.modal': 'opening', 'shown.bs.modal': 'shown', 'hide.bs.modal': 'closing', 'hidden.bs.modal': 'hidden' };
+  for (const [event, state] of Object.entries(states)) document.addEventListener(event, (e) => (e.target.__dialogState = state));
+}
+
+// The dialog has opened and shows.
+export const dialogShown = (page, id) => page.waitForFunction((i) => {
+  const el = document.getElementById(i);
+  return el.__dialogState === 'shown' && el.classList.contains('show') && getComputedStyle(el).display === 'block';
+}, id);
+
+// The dialog is closed (or was never opened) and shows nothing.
+export const dialogHidden = (page, id) => page.waitForFunction((i) => {
+  const el = document.getElementById(i);
+  return (el.__dialogState ?? 'hidden') === 'hidden' && getComputedStyle(el).display === 'none';
+}, id);
+
 let cachedHtml = null;
 
 // Opens the embedded page in a fresh tab. Every request the page makes is recorded and refused, and
@@ -79,6 +100,7 @@ export async function openPage(browser, { width = 800, height = 600, colorScheme
   // The web view defines the sender before any of the page's scripts run.
   await page.goto('about:blank');
   await page.setContent(cachedHtml, { waitUntil: 'load' });
+  await page.evaluate(noteDialogEvents); // the new document has none of the blank one's listeners
   // A stopped clock: animation frames and timers run only when a test advances it (runFor).
   if (clock) await page.clock.pauseAt(60_000);
   return {

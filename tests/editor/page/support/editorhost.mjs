@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { buildDir } from './browser.mjs';
+import { buildDir, noteDialogEvents } from './browser.mjs';
 
 // The address the page is served from; the page itself requests nothing.
 const pageUrl = 'https://editor.invalid/';
@@ -99,6 +99,7 @@ export async function startEditorHost(browser, flavour) {
       });
     });
     await tab.addInitScript({ content: platformScript(platform) });
+    await tab.addInitScript(noteDialogEvents);
     return tab;
   }
 
@@ -200,7 +201,9 @@ export async function startEditorHost(browser, flavour) {
         await chain;
       } while (events.length !== before + 1);
     },
-    async until(predicate, what, timeoutMs = 20_000) {
+    // The time limit only turns a hang into a message: on a loaded two-core machine one opening of the
+    // editor has taken over ten seconds.
+    async until(predicate, what, timeoutMs = 120_000) {
       const start = Date.now();
       while (!(await predicate())) {
         if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}; stderr: ${stderr.slice(-2000)}`);
