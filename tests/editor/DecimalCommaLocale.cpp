@@ -34,7 +34,8 @@ DecimalCommaLocale::~DecimalCommaLocale()
 }
 
 // The C library keeps the search path of a locale loaded through LOCPATH for the life of the process.
+// The name is matched as a substring: gcc's runtime names the frame __argz_add_sep, clang's argz_add_sep.
 extern "C" const char* __lsan_default_suppressions()
 {
-  return "leak:__argz_add_sep\n";
+  return "leak:argz_add_sep\n";
 }

@@ -156,7 +156,7 @@ private:
   std::vector<Steinberg::int32> restarts;
 };
 
-class ParamValueQueue : public HostObject<Steinberg::Vst::IParamValueQueue>
+class ParamValueQueue final : public HostObject<Steinberg::Vst::IParamValueQueue>
 {
 public:
   explicit ParamValueQueue(Steinberg::Vst::ParamID paramId) : id(paramId) {}
@@ -173,7 +173,7 @@ private:
 };
 
 // A block's parameter changes. Like real hosts it hands out its queues without adding a reference.
-class ParameterChanges : public HostObject<Steinberg::Vst::IParameterChanges>
+class ParameterChanges final : public HostObject<Steinberg::Vst::IParameterChanges>
 {
 public:
   Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(queues.size()); }
