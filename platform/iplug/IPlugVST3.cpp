@@ -447,7 +447,7 @@ void IPlugVST3::ProcessChunk(ProcessData& data, int offset, int frames, int inpu
 bool IPlugVST3::InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset)
 {
   // The block's list belongs to the host's audio thread and to this call alone.
-  if (!outputChanges || !InProcessingCall())
+  if (!InProcessingCall() || !outputChanges)
   {
     return false;
   }
