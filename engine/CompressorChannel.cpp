@@ -133,12 +133,10 @@ void CompressorChannel::SetAttack(int index) noexcept
       [&]
       {
         attackValue = setting.attackValue;
-        // The blend follows the attack setting only while automatic release is on; entering automatic
-        // release later keeps whatever blend was last set this way.
-        if (autoRelease)
-        {
-          autoReleaseBlend = setting.autoReleaseBlend;
-        }
+        // The blend belongs to the attack setting whether or not automatic release is on now, so that
+        // what automatic release sounds like depends on the settings alone, not on the order they came in
+        // (a recall, or a host sending its values in id order, sets the attack before the release).
+        autoReleaseBlend = setting.autoReleaseBlend;
       });
 }
 
@@ -293,6 +291,7 @@ const GainTables& CompressorChannel::CurveTables() const noexcept
 
 CompressorChannel::GainShape CompressorChannel::Shape() const noexcept
 {
+  // Outside automatic release the blend shapes nothing: a new one there keeps every sample.
   return {thresholdLin,
           gainComputer.ThresholdPositiveDb(),
           gainComputer.KneeLowerPositive(),
@@ -301,7 +300,7 @@ CompressorChannel::GainShape CompressorChannel::Shape() const noexcept
           gainComputer.Slope(),
           gainExponent,
           autoRelease,
-          autoReleaseBlend};
+          autoRelease ? autoReleaseBlend : 1.0};
 }
 
 template <typename Change> void CompressorChannel::KeepingTheGain(Change&& change) noexcept

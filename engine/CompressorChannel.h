@@ -136,7 +136,8 @@ private:
   double attackValue = 0.0;
   double releaseValue = 0.0;
   bool autoRelease = false;
-  double autoReleaseBlend = 0.5; // weight of the main envelope under automatic release
+  // The weight of the main envelope under automatic release: the last attack setting's, 0.5 before one.
+  double autoReleaseBlend = 0.5;
   GainComputer gainComputer;
   // Multiplies the detector signal. Nothing changes it, so the kernels' multiplication by it folds away.
   static constexpr double kDetectorInputGain = 1.0;

@@ -90,8 +90,7 @@ std::vector<double> Compressed(const CompressorChannel& compressor)
 
 // The page and host automation move the same settings at once, for a long run. However their changes
 // interleave, the engine ends with the settings of the final values: exactly those of a fresh instance
-// given them. (The release stays off "Auto": the blend it keeps depends on the order of earlier attack
-// changes by design.)
+// given them, automatic release and the attack's blend under it included.
 TEST(ProcessBlockThreads, ThePageAndTheHostMovingTheSameSettingsLeaveTheSettingsOfTheFinalValues)
 {
   constexpr int kMoved[] = {kThreshold, kRatio, kAttack, kRelease, kOversampling};
@@ -107,8 +106,7 @@ TEST(ProcessBlockThreads, ThePageAndTheHostMovingTheSameSettingsLeaveTheSettings
         {
           const int idx = kMoved[rng() % std::size(kMoved)];
           const iplug::IParam& p = *h.plugin->ParamAt(idx);
-          const double top = idx == kRelease ? p.Max() - 1.0 : p.Max();
-          h.Automate(idx, p.Min() + static_cast<double>(rng() % 1000) / 999.0 * (top - p.Min()));
+          h.Automate(idx, p.Min() + static_cast<double>(rng() % 1000) / 999.0 * (p.Max() - p.Min()));
           auto bl = l, br = r;
           h.Process(bl, br);
         }
@@ -120,10 +118,9 @@ TEST(ProcessBlockThreads, ThePageAndTheHostMovingTheSameSettingsLeaveTheSettings
   {
     const int idx = kMoved[rng() % std::size(kMoved)];
     const iplug::IParam& p = *h.plugin->ParamAt(idx);
-    const double top = idx == kRelease ? p.Max() - 1.0 : p.Max();
     h.plugin->SetParamAndNotifyHost(
-        idx,
-        Normalised(*h.plugin, idx, p.Min() + static_cast<double>(rng() % 1000) / 999.0 * (top - p.Min())));
+        idx, Normalised(*h.plugin, idx,
+                        p.Min() + static_cast<double>(rng() % 1000) / 999.0 * (p.Max() - p.Min())));
   }
   audio.join();
   // One more block takes what the page changed last.

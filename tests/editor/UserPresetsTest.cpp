@@ -223,6 +223,34 @@ TEST_F(UserPresets, TheFactoryPresetEmptyGivesTheStateAndTheSoundOfAFreshInstanc
   }
 }
 
+// Under automatic release the envelopes blend by the attack in force, so nothing of an earlier choice
+// stays hidden in the engine: "Empty" after release "Auto" and attack "30ms", then release "Auto" again,
+// plays as a fresh instance given release "Auto".
+TEST_F(UserPresets, EmptyKeepsNoBlendOfAnEarlierAutomaticRelease)
+{
+  constexpr double kAuto = 1.0;      // the last of the releases
+  constexpr double kThirtyMs = 1.0;  // the last of the attacks
+  constexpr double kMinus30Db = 0.4; // of -50..0 dB
+  auto used = SeededPlugin();
+  used->SetParameterFromPage(kThreshold, kMinus30Db);
+  used->SetParameterFromPage(kRelease, kAuto);
+  Played(*used);
+  used->SetParameterFromPage(kAttack, kThirtyMs);
+  Played(*used);
+  const std::string empty = "Empty";
+  used->SendTaggedMessageFromPage(kMsgTagFactoryPreset, 0, static_cast<int>(empty.size()), empty.data());
+  Played(*used);
+  used->SetParameterFromPage(kRelease, kAuto);
+  used->SetParameterFromPage(kThreshold, kMinus30Db);
+  used->HandleClear();
+
+  auto fresh = SeededPlugin();
+  fresh->SetParameterFromPage(kRelease, kAuto);
+  fresh->SetParameterFromPage(kThreshold, kMinus30Db);
+  EXPECT_EQ(StateBytes(*used), StateBytes(*fresh));
+  EXPECT_EQ(Played(*used), Played(*fresh));
+}
+
 TEST_F(UserPresets, AProgramNameOtherThanTheSlotsRenamesTheSlot)
 {
   auto plugin = MakePlugin();

@@ -137,33 +137,64 @@ TEST(CompressorChannelSettings, IndicesOutsideTheTablesChangeNothingButReleaseLe
   EXPECT_LE(WorstDifference(channel, left), 1e-12);
 }
 
-TEST(CompressorChannelSettings, BlendFollowsOnlyAttackSettingsMadeUnderAutomaticRelease)
+// Under automatic release the envelopes blend by the attack in force, however the attack and the release
+// reached the channel: a recall sets the attack before the release, a user often the other way round.
+TEST(CompressorChannelSettings, BlendUnderAutomaticReleaseIsTheAttacksWhateverTheOrder)
+{
+  constexpr int kRate = 48000;
+  for (int attack = 0; attack < CompressorChannel::kAttackCount; ++attack)
+  {
+    CompressorChannel attackFirst;
+    attackFirst.SetSampleRate(kRate);
+    attackFirst.SetThreshold(-30.0);
+    attackFirst.SetRatio(2);
+    attackFirst.SetRelease(1);
+    attackFirst.SetAttack(attack);
+    attackFirst.SetRelease(CompressorChannel::kAutoReleaseIndex);
+    EXPECT_LE(WorstDifference(attackFirst, TableSettings(kRate, -30.0, 2, attack, 4)), 1e-12) << attack;
+
+    // Left and entered again with another attack chosen meanwhile: that attack's blend.
+    CompressorChannel reentered = attackFirst;
+    const int other = (attack + 3) % CompressorChannel::kAttackCount;
+    reentered.SetRelease(0);
+    reentered.SetAttack(other);
+    reentered.SetRelease(CompressorChannel::kAutoReleaseIndex);
+    EXPECT_LE(WorstDifference(reentered, TableSettings(kRate, -30.0, 2, other, 4)), 1e-12) << attack;
+  }
+
+  // Before any attack is chosen the blend is even.
+  CompressorChannel fresh;
+  fresh.SetSampleRate(kRate);
+  fresh.SetThreshold(-30.0);
+  fresh.SetRatio(2);
+  fresh.SetRelease(CompressorChannel::kAutoReleaseIndex);
+  Settings even = TableSettings(kRate, -30.0, 2, 0, 4);
+  even.attackValue = 0.0;
+  even.blend = 0.5;
+  EXPECT_LE(WorstDifference(fresh, even), 1e-12);
+}
+
+// An attack chosen under a fixed release changes the blend that only automatic release reads: not a
+// sample of the fixed release may move for it.
+TEST(CompressorChannelSettings, AnAttacksBlendLeavesAFixedReleaseAlone)
 {
   constexpr int kRate = 48000;
   CompressorChannel channel;
   channel.SetSampleRate(kRate);
   channel.SetThreshold(-30.0);
-  channel.SetRatio(2);
-
-  // Attack chosen while a fixed release is active: entering automatic release keeps the blend at 0.5, but
-  // its slow attack does come from the stored attack setting.
-  channel.SetRelease(1);
-  channel.SetAttack(5);
-  channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-  Settings expected = TableSettings(kRate, -30.0, 2, 5, 4);
-  expected.blend = 0.5;
-  EXPECT_LE(WorstDifference(channel, expected), 1e-12);
-
-  channel.SetAttack(5);
-  EXPECT_LE(WorstDifference(channel, TableSettings(kRate, -30.0, 2, 5, 4)), 1e-12); // blend 0.17
-
-  // Leaving and re-entering keeps the last blend; a fixed-release attack change does not reach it.
-  channel.SetRelease(0);
-  channel.SetAttack(0);
-  channel.SetRelease(CompressorChannel::kAutoReleaseIndex);
-  expected = TableSettings(kRate, -30.0, 2, 0, 4);
-  expected.blend = 0.17;
-  EXPECT_LE(WorstDifference(channel, expected), 1e-12);
+  channel.SetRatio(1);
+  channel.SetRelease(2);
+  channel.SetAttack(1);
+  std::vector<double> warm = Programme(kRate);
+  warm.resize(warm.size() / 3); // stop inside a burst, with the envelope up and the gain down
+  channel.Process(warm.data(), static_cast<int>(warm.size()));
+  ASSERT_LT(channel.CurrentGain(), 0.9);
+  // The attack's value alone, which leaves the blend as it was, against the table's attack of that value
+  // with its blend.
+  CompressorChannel valueOnly = channel;
+  channel.SetAttack(4);
+  valueOnly.SetAttackValue(0.3);
+  EXPECT_EQ(Output(channel, kRate), Output(valueOnly, kRate));
 }
 
 TEST(CompressorChannelSettings, RateZeroStopsSmoothingAndANegativeRateActsAsZero)
