@@ -129,7 +129,17 @@ double ToNormalized(const IParam& param, double v)
 
 void ApplyNormalized(IParam& param, double normalized)
 {
+  // The normalised form of the value the parameter holds leaves it as it is: the way back to a plain
+  // value need not give the same plain value to the last bit, and a host that sends back the values it
+  // holds (after a restore, or those the plug-in told it) would otherwise move a parameter by a rounding.
+  if (normalized == NormalizedValue(param))
+    return;
   param.value.exchange(PlainOfNormalized(param, normalized));
+}
+
+double PlainAfterApplying(const IParam& param, double normalized)
+{
+  return normalized == NormalizedValue(param) ? ParamValue(param) : PlainOfNormalized(param, normalized);
 }
 
 double PlainOfNormalized(const IParam& param, double normalized)

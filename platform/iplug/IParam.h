@@ -104,8 +104,12 @@ double NormalizedValue(const IParam& param);
 // A plain value in normalised form, as NormalizedValue treats the current value.
 double ToNormalized(const IParam& param, double value);
 // Sets the value from a normalised one (not clamped first: values outside [0, 1] store the range limit).
+// The normalised form of the value the parameter holds (NormalizedValue) leaves that value as it is.
 void ApplyNormalized(IParam& param, double normalized);
-// The plain value that ApplyNormalized would store for a normalised value, without storing it.
+// The plain value the parameter holds after ApplyNormalized(param, normalized), without storing it.
+double PlainAfterApplying(const IParam& param, double normalized);
+// The plain value that a normalised value stands for (ApplyNormalized stores it unless the parameter
+// holds that normalised value already).
 double PlainOfNormalized(const IParam& param, double normalized);
 // The text a host shows for the current value: the display text of a list or switch, else the value
 // with the display precision.

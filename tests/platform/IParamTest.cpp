@@ -100,6 +100,28 @@ TEST(ParamNormalisation, ApplyNormalizedOnAStepSnapsToTheNearestItem)
   }
 }
 
+// A host sends back the normalised values it was told. The way from a plain value to its normalised form
+// and back need not end on the same plain value; the parameter keeps the value it holds.
+TEST(ParamNormalisation, TheNormalisedFormOfTheHeldValueLeavesItAsItIs)
+{
+  IParam trim;
+  InitGainParam(trim, "trim", 0, -30, 15, 0);
+  int inexact = 0;
+  for (int i = 0; i <= 4500; ++i)
+  {
+    const double plain = -30.0 + i * 0.01;
+    SetParamValue(trim, plain);
+    inexact += PlainOfNormalized(trim, NormalizedValue(trim)) != plain;
+    EXPECT_EQ(PlainAfterApplying(trim, NormalizedValue(trim)), plain);
+    ApplyNormalized(trim, NormalizedValue(trim));
+    ASSERT_EQ(ParamValue(trim), plain);
+  }
+  EXPECT_GT(inexact, 0) << "no value here shows the rounding";
+  // Any other normalised value is stored as before.
+  ApplyNormalized(trim, 0.5);
+  EXPECT_EQ(ParamValue(trim), PlainOfNormalized(trim, 0.5));
+}
+
 TEST(ParamNormalisation, NormalizedValueOfAStoredOffGridValueUsesTheGrid)
 {
   IParam param;
