@@ -9,8 +9,11 @@ void TarvikX8VBusCompressor::HandleParamChange(int paramIdx, int source, int sam
     return;
   // A recall gives back every value it stored, the derived ones too: the link and the automatic makeup
   // act on every later change, never on the values of a recall, which would otherwise overwrite what was
-  // saved with what the link or the curve derives from the values before them.
-  const bool derives = source != iplug::kSourceRecall;
+  // saved with what the link or the curve derives from the values before them. Nor do they act on a
+  // value the host sends that the plug-in already works with: hosts send every value again after they
+  // restore a state, and send back the values the plug-in told them.
+  const bool derives = source != iplug::kSourceRecall &&
+                       !(source == iplug::kSourceHostAutomation && HostSendsTakenValue(paramIdx));
   const auto value = [this](int idx) { return iplug::ParamValue(*ParamAt(idx)); };
   const auto isOn = [&value](int idx) { return value(idx) >= 0.5; };
   const auto restartHeldMinGain = [this] { heldMinGain.store(1.0, std::memory_order_relaxed); };
@@ -83,10 +86,11 @@ void TarvikX8VBusCompressor::ApplyLinkedEdit(int paramIdx, double plain, int sam
 {
   iplug::IParam& param = *ParamAt(paramIdx);
   const double normalized = iplug::ToNormalized(param, plain);
-  if (normalized == iplug::NormalizedValue(param))
+  if (HostSetsAlongside(paramIdx) || normalized == iplug::NormalizedValue(param))
     return;
   // Stored through its normalised value, as the host will store it.
   iplug::ApplyNormalized(param, normalized);
+  TakeParamValue(paramIdx);
   InformHostOfParamChange(paramIdx, normalized, sampleOffset);
   engineChanges.Mark(paramIdx);
 }

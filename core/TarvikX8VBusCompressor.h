@@ -40,7 +40,8 @@ public:
 
   // Any thread (host automation: audio thread; page, idle, recall: main thread). Marks the parameter for
   // the engine, raises the request flags and applies the links' edits, except for a recall, which keeps
-  // every value it stored; uses the sample offset only to tell the host where the linked edits belong.
+  // every value it stored, and for a value the host sends that the processing already works with; uses
+  // the sample offset only to tell the host where the linked edits belong.
   void HandleParamChange(int paramIdx, int source, int sampleOffset) override;
   // Audio thread. The whole chain, in place on the input buffers, then copied to the outputs.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
@@ -192,7 +193,9 @@ private:
   void ApplyToEngine(int paramIdx);
   // Any thread: a change the plug-in makes to one of its parameters in response to another (a link, the
   // automatic makeup): stored, told to the host at sampleOffset, and marked for the engine. A value the
-  // parameter already has is no change: the host, which records every edit it hears, hears nothing.
+  // parameter already has is no change: the host, which records every edit it hears, hears nothing. When
+  // the host sets that parameter itself among the changes that caused this one, the host's value stands
+  // and nothing happens.
   void ApplyLinkedEdit(int paramIdx, double plain, int sampleOffset);
   // Any thread: an automatic mode moves a parameter to a normalised value, through SetParamAndNotifyHost
   // when the value differs from the parameter's; nothing (no edit, no hook) when it is the same.

@@ -14,11 +14,7 @@ IPlugAAX::~IPlugAAX() = default;
 
 void IPlugAAX::HostSetParameter(int paramIdx, double normalized)
 {
-  if (IParam* param = ParamAt(paramIdx))
-  {
-    ApplyNormalized(*param, normalized);
-    HandleParamChange(paramIdx, kSourceHostAutomation, kNoSampleOffset);
-  }
+  ApplyHostValue(paramIdx, normalized, kNoSampleOffset);
 }
 
 bool IPlugAAX::SerializeState(IByteChunk& chunk) const

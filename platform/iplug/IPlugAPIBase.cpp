@@ -63,6 +63,7 @@ void IPlugAPIBase::SetParamAndNotifyHost(int paramIdx, double normalized, int sa
     return;
   ApplyNormalized(*param, normalized);
   InformHostOfParamChange(paramIdx, NormalizedValue(*param), sampleOffset);
+  TakeParamValue(paramIdx);
   HandleParamChange(paramIdx, kSourcePlugin, sampleOffset);
 }
 

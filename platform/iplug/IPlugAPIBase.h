@@ -65,8 +65,9 @@ public:
   // stay unset (nobody is told).
   void SetHostNotifications(IHostNotifications* host) { hostNotifications = host; }
 
-  // Any thread. ApplyNormalized, then the host is told (InformHostOfParamChange), then HandleParamChange
-  // (index, source plug-in, sampleOffset) runs on this thread before the call returns.
+  // Any thread. ApplyNormalized, then the host is told (InformHostOfParamChange), then the value is taken
+  // and HandleParamChange (index, source plug-in, sampleOffset) runs on this thread before the call
+  // returns.
   void SetParamAndNotifyHost(int paramIdx, double normalized, int sampleOffset = kNoSampleOffset);
 
   // Any thread: tells the host that the plug-in changed a parameter to this normalised value, and nothing
@@ -109,6 +110,17 @@ protected:
   // Any thread: whether the calling thread is the audio thread as the format tells it (VST3: the thread
   // inside the process call now; AAX: the thread that ran the last ProcessBuffers call).
   virtual bool OnAudioThread() const { return false; }
+
+  // Any thread: whether the host sets paramIdx itself among the changes that the calling thread is
+  // applying now (VST3: the input parameter changes of a block, all of which are known before the first is
+  // applied); false on every other thread and at any other time. The host's value is then the
+  // parameter's, whatever the plug-in would derive for it from another of those changes, and in whatever
+  // order the host put them.
+  virtual bool HostSetsAlongside(int paramIdx) const
+  {
+    (void)paramIdx;
+    return false;
+  }
 
   // Audio thread: hands one of the plug-in's edits to the host with the block being processed, at
   // sampleOffset frames into the plug-in's current block. False when the format has no such way now (no

@@ -7,7 +7,8 @@
 namespace iplug
 {
 
-IPluginBase::IPluginBase(const InstanceInfo& info, const Config& cfg) : instanceInfo(info), pluginConfig(cfg)
+IPluginBase::IPluginBase(const InstanceInfo& info, const Config& cfg)
+    : instanceInfo(info), pluginConfig(cfg), takenValues(cfg.nParams)
 {
   params.reserve(static_cast<std::size_t>(pluginConfig.nParams));
   for (int i = 0; i < pluginConfig.nParams; ++i)
@@ -104,9 +105,31 @@ void IPluginBase::ApplyEveryParam(int source)
 {
   for (int i = 0; i < NParams(); ++i)
   {
+    TakeParamValue(i);
     HandleParamChange(i, source, kNoSampleOffset);
     OnParamChangeUI(i, source);
   }
+}
+
+void IPluginBase::TakeParamValue(int paramIdx)
+{
+  if (const IParam* param = ParamAt(paramIdx))
+    takenValues.Take(paramIdx, [param] { return ParamValue(*param); });
+}
+
+void IPluginBase::ApplyHostValue(int paramIdx, double normalized, int sampleOffset)
+{
+  IParam* param = ParamAt(paramIdx);
+  if (!param)
+    return;
+  const bool sentAgain = takenValues.TakeHostValue(paramIdx, PlainAfterApplying(*param, normalized));
+  ApplyNormalized(*param, normalized);
+  takenValues.HostValueStored();
+  if (sentAgain)
+    hostSendsTakenValue.store(paramIdx, std::memory_order_relaxed);
+  HandleParamChange(paramIdx, kSourceHostAutomation, sampleOffset);
+  if (sentAgain)
+    hostSendsTakenValue.store(-1, std::memory_order_relaxed);
 }
 
 void IPluginBase::SendParamValuesToPage()

@@ -3,8 +3,10 @@
 #include "platform/iplug/IByteChunk.h"
 #include "platform/iplug/IParam.h"
 #include "platform/iplug/IPlugConfig.h"
+#include "platform/iplug/TakenValues.h"
 #include "platform/iplug/WebViewEditorDelegate.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,7 +45,8 @@ public:
   // read no more of a host's stream than this and their own framing. The framework's answer is the
   // binary layout's size.
   virtual int MaxStateBytes() const;
-  // Any thread (the one that made the change): the UI-side notification that follows HandleParamChange on recall.
+  // Any thread (the one that made the change): the UI-side notification that follows HandleParamChange on
+  // recall.
   virtual void OnParamChangeUI(int paramIdx, int source);
 
   const Config& GetConfig() const { return pluginConfig; }
@@ -70,8 +73,27 @@ public:
   // plug-in's bytes, noise), which would be read as values the plug-in never held.
   int BinaryParamsEnd(const IByteChunk& chunk, int startPos) const;
 
-  // HandleParamChange and OnParamChangeUI for every parameter in index order.
+  // HandleParamChange and OnParamChangeUI for every parameter in index order, each value taken first.
   void ApplyEveryParam(int source);
+
+  // Any thread. The value of a parameter that the plug-in last took (TakenValues.h): what the processing
+  // works with. 0 for an index outside the parameters.
+  double TakenValue(int paramIdx) const { return takenValues.Get(paramIdx); }
+  // Any thread. The parameter's value as it stands is taken. The framework takes it before each hook
+  // call; a plug-in that stores a value without running its hook takes it itself.
+  void TakeParamValue(int paramIdx);
+
+  // Any thread, the format wrappers' entry for a host's change (VST3: inside the process call; AAX: the
+  // host's parameter thread): the host's normalised value is taken and judged against the value taken
+  // before, then stored, and HandleParamChange runs with source host automation.
+  void ApplyHostValue(int paramIdx, double normalized, int sampleOffset);
+  // Any thread, inside HandleParamChange for a change with source host automation: whether the host sent
+  // the value the plug-in had already taken for that parameter (after a restore, or one the plug-in told
+  // it), which is no change.
+  bool HostSendsTakenValue(int paramIdx) const
+  {
+    return paramIdx >= 0 && hostSendsTakenValue.load(std::memory_order_relaxed) == paramIdx;
+  }
   // Main thread. Every parameter's normalized value to the page, in index order.
   void SendParamValuesToPage();
 
@@ -108,6 +130,10 @@ private:
   InstanceInfo instanceInfo;
   Config pluginConfig;
   std::vector<std::unique_ptr<IParam>> params;
+  TakenValues takenValues;
+  // The parameter whose host change, its value taken already, HandleParamChange is running for; -1
+  // otherwise. Hosts send their changes from one thread.
+  std::atomic<int> hostSendsTakenValue{-1};
   std::vector<IPreset> presets;
   int currentPresetIdx = 0;
 };

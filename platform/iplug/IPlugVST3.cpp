@@ -61,7 +61,8 @@ bool IsMainAudioBus(MediaType type, int32 index)
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(info, config), IPlugProcessor(config)
+    : IPlugAPIBase(info, config), IPlugProcessor(config),
+      hostSets(static_cast<std::size_t>(std::max(config.nParams, 0)), 0)
 {
   InitSwitchParam(hostBypassParam, "Bypass", false, "off", "on");
   SetHostNotifications(this);
@@ -72,7 +73,10 @@ IPlugVST3::~IPlugVST3() = default;
 void IPlugVST3::HostInitialize()
 {
   for (int i = 0; i < NParams(); ++i)
+  {
+    TakeParamValue(i);
     HandleParamChange(i, kSourceInitialisation, kNoSampleOffset);
+  }
 }
 
 void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset)
@@ -85,10 +89,9 @@ void IPlugVST3::HostAutomation(int paramIdx, double normalized, int sampleOffset
     SetBypassed(ParamValue(hostBypassParam) >= 0.5);
     return;
   }
-  if (IParam* param = ParamAt(paramIdx))
+  if (ParamAt(paramIdx))
   {
-    ApplyNormalized(*param, normalized);
-    HandleParamChange(paramIdx, kSourceHostAutomation, sampleOffset);
+    ApplyHostValue(paramIdx, normalized, sampleOffset);
     QueueHostValueForEditor(paramIdx);
   }
 }
@@ -287,28 +290,47 @@ void IPlugVST3::ApplyHostAutomation(ProcessData& data)
   {
     return;
   }
-  const int32 count = changes->getParameterCount();
-  for (int32 i = 0; i < count; ++i)
+  // The value a queue leaves its parameter with: its last point, when that is a number.
+  struct LastPoint
   {
-    // The list owns its queues; they are used here without a reference of our own.
-    IParamValueQueue* queue = changes->getParameterData(i);
-    if (!queue)
-    {
-      continue;
-    }
-    const int32 points = queue->getPointCount();
+    ParamID id = 0;
     int32 offset = 0;
     Vst::ParamValue value = 0.0;
-    if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value))
+  };
+  const auto lastPointOf = [&changes](int32 index, LastPoint& last)
+  {
+    // The list owns its queues; they are used here without a reference of our own.
+    IParamValueQueue* queue = changes->getParameterData(index);
+    const int32 points = queue ? queue->getPointCount() : 0;
+    if (points <= 0 || queue->getPoint(points - 1, last.offset, last.value) != kResultOk ||
+        !std::isfinite(last.value))
     {
-      continue;
+      return false;
     }
-    const ParamID id = queue->getParameterId();
-    if (id == kBypassParamId || id < static_cast<ParamID>(NParams()))
+    last.id = queue->getParameterId();
+    return true;
+  };
+  const int32 count = changes->getParameterCount();
+  // Every parameter the host sets in the block is known before any is applied: a link or the automatic
+  // makeup that derives one of them from another of them gives way to the host's own value, whichever of
+  // the two queues comes first. What the plug-in's automatic modes move later in the block derives as
+  // always.
+  LastPoint last;
+  for (int32 i = 0; i < count; ++i)
+  {
+    if (lastPointOf(i, last) && last.id < static_cast<ParamID>(hostSets.size()))
     {
-      HostAutomation(static_cast<int>(id), value, offset);
+      hostSets[last.id] = 1;
     }
   }
+  for (int32 i = 0; i < count; ++i)
+  {
+    if (lastPointOf(i, last) && (last.id == kBypassParamId || last.id < static_cast<ParamID>(NParams())))
+    {
+      HostAutomation(static_cast<int>(last.id), last.value, last.offset);
+    }
+  }
+  std::fill(hostSets.begin(), hostSets.end(), 0);
 }
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
@@ -456,6 +478,12 @@ bool IPlugVST3::InformHostWithinBlock(int paramIdx, double normalized, int sampl
   IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(paramIdx), queueIndex);
   int32 pointIndex = 0;
   return queue && queue->addPoint(offset, normalized, pointIndex) == kResultOk;
+}
+
+bool IPlugVST3::HostSetsAlongside(int paramIdx) const
+{
+  return InProcessingCall() && paramIdx >= 0 && paramIdx < static_cast<int>(hostSets.size()) &&
+         hostSets[static_cast<std::size_t>(paramIdx)] != 0;
 }
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID&)

@@ -138,6 +138,9 @@ protected:
   // Audio thread: into the host's output parameter changes of the process call under way; false on any
   // thread that is not inside that call.
   bool InformHostWithinBlock(int paramIdx, double normalized, int sampleOffset) override;
+  // Any thread: true only on the thread inside the process call while it applies the block's input
+  // parameter changes, for a parameter that has a queue among them.
+  bool HostSetsAlongside(int paramIdx) const override;
 
 private:
   // IHostNotifications, main thread: one edit for the host's component handler.
@@ -162,6 +165,9 @@ private:
   // Audio thread, during process: where the host takes the plug-in's edits, the block's length, and the
   // first frame of the piece that ProcessBlock is working on. Only the thread inside process reads them.
   Steinberg::Vst::IParameterChanges* outputChanges = nullptr;
+  // Audio thread, while a block's input parameter changes are applied: 1 for each parameter among them
+  // (sized at construction, so that a block never allocates).
+  std::vector<char> hostSets;
   int blockFrames = 0;
   int pieceOffset = 0;
   double* inputPtrs[2] = {};

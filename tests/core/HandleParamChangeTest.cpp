@@ -412,7 +412,7 @@ TEST(HandleParamChange, ARecallKeepsTheValuesTheLinkAndTheAutomaticMakeupWouldDe
 
 // The whole recall of a state saved with the link and the automatic makeup on, with values they would
 // not have derived: each comes back as saved, and the two act again on the next change.
-TEST(HandleParamChange, RecallWithLinkAndAutomaticMakeupKeepsTheSavedValuesAndLaterChangesDeriveAgain)
+TEST(HandleParamChange, RecallWithLinkAndAutomaticMakeupKeepsTheSavedValuesAndOnlyNewValuesDeriveAgain)
 {
   Harness h(48000, 64);
   TarvikX8VBusCompressor& plugin = *h.plugin;
@@ -431,10 +431,18 @@ TEST(HandleParamChange, RecallWithLinkAndAutomaticMakeupKeepsTheSavedValuesAndLa
   EXPECT_DOUBLE_EQ(plugin.EngineSettings().makeupGain, Lin(36.0));
   EXPECT_TRUE(h.Told().empty());
 
+  // The host sends the recalled values again, as hosts do after a restore: nothing derives from them.
+  h.Automate(kInputTrim, -4);
+  h.Automate(kThreshold, -20);
+  h.Automate(kAutoMakeup, 1);
+  EXPECT_EQ(Value(plugin, kOutputTrim), 9.0);
+  EXPECT_EQ(Value(plugin, kMakeup), 36.0);
+  EXPECT_TRUE(h.Told().empty());
+
   h.Automate(kInputTrim, -6);
   EXPECT_DOUBLE_EQ(Value(plugin, kOutputTrim), 6.0);
-  h.Automate(kThreshold, -20);
-  EXPECT_NEAR(Value(plugin, kMakeup), 120.0 / 17.0, 1e-12);
+  h.Automate(kThreshold, -30);
+  EXPECT_NEAR(Value(plugin, kMakeup), 180.0 / 17.0, 1e-12);
 }
 
 TEST(HandleParamChange, AnIndexOutsideTheParametersChangesNothing)

@@ -1,21 +1,16 @@
 // A host reopens a project: the state one instance saved, restored into a fresh instance of the macOS
 // flavour's bundle through its exports only, gives back every value as saved, the values the plug-in
 // derives itself (the linked output trim, the automatic makeup) and those its automatic modes moved
-// included, and the fresh instance plays what the saved one plays after a restart.
+// included, and the fresh instance plays what the saved one plays after a restart. Some hosts then send
+// every value again, as they hold them, with the first block: the plug-in takes them and derives nothing
+// from them, and tells the host only values it holds.
 
-#include "platform/vst3/Vst/IAudioProcessor.h"
-#include "platform/vst3/Vst/IComponent.h"
-#include "platform/vst3/Vst/IEditController.h"
-#include "tests/support/Vst3ProcessCall.h"
-#include "tools/vst3host/HostObjects.h"
-#include "tools/vst3host/Vst3Plugin.h"
+#include "tests/core/Vst3HostBlocks.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -23,11 +18,13 @@ namespace
 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using tarvik::vst3host::MemoryStream;
+using tarvik::test::Channels;
+using tarvik::test::StateOf;
 using tarvik::vst3host::ParameterChanges;
 using tarvik::vst3host::Vst3Plugin;
 
 constexpr ParamID kThresholdId = 0;
+constexpr ParamID kRatioId = 1;
 constexpr ParamID kAttackId = 2;
 constexpr ParamID kReleaseId = 3;
 constexpr ParamID kMakeupId = 4;
@@ -41,50 +38,15 @@ constexpr ParamID kAutoGainId = 15;
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 480; // 10 ms: a tick of the idle timer every block or two
 
-using Channels = std::vector<std::vector<double>>;
-
 Channels Tone(double seconds, double peakDb)
 {
-  const auto frames = static_cast<std::size_t>(kRate * seconds);
-  const double amplitude = std::pow(10.0, peakDb / 20.0);
-  Channels tone(2, std::vector<double>(frames));
-  for (std::size_t i = 0; i < frames; ++i)
-  {
-    // Bursts of a tone, so that the attack/release analyser sees rises and falls.
-    const double envelope = (i / 4800) % 3 == 2 ? 0.1 : 1.0;
-    tone[0][i] = amplitude * envelope * std::sin(2.0 * std::numbers::pi * 700.0 * static_cast<double>(i) / kRate);
-    tone[1][i] = 0.8 * tone[0][i];
-  }
-  return tone;
+  return tarvik::test::ToneBursts(kRate, seconds, peakDb);
 }
 
-// The input through the plug-in in blocks, the transport running; the changes arrive with the first block.
-// With idle, the host's run loop moves on by the audio rendered (the idle timer ticks).
-Channels Render(Vst3Plugin& plugin, const Channels& input, ParameterChanges* changes = nullptr, bool idle = true)
+Channels Render(Vst3Plugin& plugin, const Channels& input, ParameterChanges* changes = nullptr,
+                bool idle = true)
 {
-  Channels in = input;
-  Channels out(2, std::vector<double>(input[0].size(), 0.0));
-  ProcessContext context{};
-  context.state = ProcessContext::kPlaying;
-  const auto frames = static_cast<int32>(input[0].size());
-  for (int32 at = 0; at < frames; at += kBlock)
-  {
-    const int32 n = std::min(kBlock, frames - at);
-    double* inPtrs[2] = {in[0].data() + at, in[1].data() + at};
-    double* outPtrs[2] = {out[0].data() + at, out[1].data() + at};
-    tarvik::test::Vst3ProcessCall call(inPtrs, outPtrs, 2, n, at == 0 ? changes : nullptr, &context);
-    EXPECT_EQ(call.RunOn(*plugin.Processor()), kResultOk);
-    if (idle)
-      plugin.Loop().AdvanceTo(plugin.Loop().NowMs() + 1000.0 * n / kRate);
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> StateOf(Vst3Plugin& plugin)
-{
-  MemoryStream stream;
-  EXPECT_EQ(plugin.Component()->getState(&stream), kResultOk);
-  return stream.Bytes();
+  return tarvik::test::RenderBlocks(plugin, input, kRate, kBlock, changes, idle);
 }
 
 // What the user did before saving: moves, each as the host's automation of one block followed by some
@@ -119,6 +81,16 @@ const Scene kScenes[] = {
      {{{{kLinkIOId, 1.0}}}, {{{kInputTrimId, 0.4}}}, {{{kOutputTrimId, 0.1}}}},
      kOutputTrimId,
      -1.0},
+    // Makeup 3 dB of 0..40 is 0.075; ratio "4" is the middle of three; trims of -6 and +2 dB are 24/45 and
+    // 32/45.
+    {"automatic makeup on at -20 dB and ratio 4 (7.06 dB), then makeup 3 dB by hand",
+     {{{{kThresholdId, 0.6}, {kRatioId, 0.5}}}, {{{kAutoMakeupId, 1.0}}}, {{{kMakeupId, 0.075}}}},
+     kMakeupId,
+     -1.0},
+    {"link I/O on, input trim -6 dB (output +6 dB), then output trim +2 dB by hand",
+     {{{{kLinkIOId, 1.0}}}, {{{kInputTrimId, 24.0 / 45.0}}}, {{{kOutputTrimId, 32.0 / 45.0}}}},
+     kOutputTrimId,
+     -1.0},
     {"automatic gain moved the input trim, linked to the output trim",
      {{{{kLinkIOId, 1.0}, {kAutoGainId, 1.0}}, 1.5, -30.0}},
      kInputTrimId,
@@ -133,51 +105,75 @@ const Scene kScenes[] = {
      0.0},
 };
 
+// How a host brings the values of a reopened project back after it restored the state: not at all, or
+// every value as it holds them, in id order, with the first block; Ardour also writes each to the
+// controller first.
+enum class SendsAgain
+{
+  Nothing,
+  WithTheBlock,
+  ToTheControllerAndWithTheBlock,
+};
+
 // Saved from one instance, restored into a fresh one as a host reopens a project: the same bytes come
-// back, and after a restart of the saved instance both play the same samples. The analog stages draw
-// their component tolerances from the C runtime's random numbers, seeded alike for both instances.
+// back, and after a restart of the saved instance both play the same samples and hold the same values,
+// whatever the host sends again. The analog stages draw their component tolerances from the C runtime's
+// random numbers, seeded alike for both instances.
 TEST(Vst3Recall, AStateComesBackAsSavedAndTheRecalledInstancePlaysAsTheSavedOne)
 {
-  for (const Scene& scene : kScenes)
+  for (const SendsAgain sends :
+       {SendsAgain::Nothing, SendsAgain::WithTheBlock, SendsAgain::ToTheControllerAndWithTheBlock})
   {
-    SCOPED_TRACE(scene.what);
-    std::srand(5);
-    Vst3Plugin saved(TARVIK_VST3_BUNDLE_MAC_VST3);
-    ASSERT_TRUE(saved.Start(kRate, kBlock, kSample64, 2)) << saved.Error();
-    for (const Move& move : scene.moves)
+    for (const Scene& scene : kScenes)
     {
-      ParameterChanges changes;
-      for (const auto& [id, value] : move.changes)
+      SCOPED_TRACE(scene.what);
+      SCOPED_TRACE("the host sends again: " + std::to_string(static_cast<int>(sends)));
+      std::srand(5);
+      Vst3Plugin saved(TARVIK_VST3_BUNDLE_MAC_VST3);
+      ASSERT_TRUE(saved.Start(kRate, kBlock, kSample64, 2)) << saved.Error();
+      for (const Move& move : scene.moves)
       {
-        saved.Controller()->setParamNormalized(id, value);
-        changes.Add(id, 0, value);
+        ParameterChanges changes;
+        for (const auto& [id, value] : move.changes)
+        {
+          saved.Controller()->setParamNormalized(id, value);
+          changes.Add(id, 0, value);
+        }
+        Render(saved, Tone(move.seconds, move.peakDb), &changes);
       }
-      Render(saved, Tone(move.seconds, move.peakDb), &changes);
-    }
-    if (scene.before >= 0.0)
-    {
-      ASSERT_NE(saved.Controller()->getParamNormalized(scene.watched), scene.before) << "the mode moved nothing";
-    }
-    const std::vector<std::uint8_t> state = StateOf(saved);
+      if (scene.before >= 0.0)
+      {
+        ASSERT_NE(saved.Controller()->getParamNormalized(scene.watched), scene.before)
+            << "the mode moved nothing";
+      }
+      const std::vector<std::uint8_t> state = StateOf(saved);
 
-    std::srand(5);
-    Vst3Plugin recalled(TARVIK_VST3_BUNDLE_MAC_VST3);
-    ASSERT_TRUE(recalled.Ready()) << recalled.Error();
-    MemoryStream stream(state);
-    ASSERT_EQ(recalled.Component()->setState(&stream), kResultOk);
-    MemoryStream again(state);
-    ASSERT_EQ(recalled.Controller()->setComponentState(&again), kResultOk);
-    EXPECT_EQ(recalled.Controller()->getParamNormalized(scene.watched),
-              saved.Controller()->getParamNormalized(scene.watched));
-    EXPECT_EQ(StateOf(recalled), state);
-    EXPECT_TRUE(recalled.Handler().Edits().empty()) << "a recall tells the host nothing";
+      std::srand(5);
+      Vst3Plugin recalled(TARVIK_VST3_BUNDLE_MAC_VST3);
+      ASSERT_TRUE(recalled.Ready()) << recalled.Error();
+      ASSERT_TRUE(tarvik::test::Restore(recalled, state));
+      EXPECT_EQ(recalled.Controller()->getParamNormalized(scene.watched),
+                saved.Controller()->getParamNormalized(scene.watched));
+      EXPECT_EQ(StateOf(recalled), state);
+      EXPECT_TRUE(recalled.Handler().Edits().empty()) << "a recall tells the host nothing";
 
-    ASSERT_TRUE(recalled.Start(kRate, kBlock, kSample64, 2)) << recalled.Error();
-    saved.Processor()->setProcessing(false);
-    saved.Processor()->setProcessing(true);
-    // Without idle ticks, which fall on each instance's own clock.
-    const Channels program = Tone(0.5, -9.0);
-    EXPECT_EQ(Render(recalled, program, nullptr, false), Render(saved, program, nullptr, false));
+      ASSERT_TRUE(recalled.Start(kRate, kBlock, kSample64, 2)) << recalled.Error();
+      ParameterChanges sentAgain;
+      for (const ParameterInfo& info : recalled.Parameters())
+      {
+        const ParamValue held = saved.Controller()->getParamNormalized(info.id);
+        if (sends == SendsAgain::ToTheControllerAndWithTheBlock)
+          recalled.Controller()->setParamNormalized(info.id, held);
+        if (sends != SendsAgain::Nothing)
+          sentAgain.Add(info.id, 0, held);
+      }
+      saved.Processor()->setProcessing(false);
+      saved.Processor()->setProcessing(true);
+      // Without idle ticks, which fall on each instance's own clock.
+      const Channels program = Tone(0.5, -9.0);
+      EXPECT_EQ(Render(recalled, program, &sentAgain, false), Render(saved, program, nullptr, false));
+      EXPECT_EQ(StateOf(recalled), StateOf(saved));
+    }
   }
 }
 

@@ -41,8 +41,15 @@ public:
 
   void HandleParamChange(int paramIdx, int source, int sampleOffset) override
   {
-    log.push_back("param " + std::to_string(paramIdx) + " source " + std::to_string(source) + " offset " +
-                  std::to_string(sampleOffset));
+    std::string line = "param " + std::to_string(paramIdx) + " source " + std::to_string(source) +
+                       " offset " + std::to_string(sampleOffset);
+    if (logHostValues)
+    {
+      line += HostSendsTakenValue(paramIdx) ? " again" : " new";
+      for (int i = 0; i < NParams(); ++i)
+        line += HostSetsAlongside(i) ? " +" + std::to_string(i) : "";
+    }
+    log.push_back(line);
   }
   void HandleReset() override { log.push_back("reset " + std::to_string(BlockSize())); }
   void ProcessBlock(double** inputs, double** outputs, int frames) override
@@ -65,6 +72,9 @@ public:
   std::vector<std::string> TakeLog() { return std::exchange(log, {}); }
 
   bool editFromAudioThread = false;
+  // Each hook call also says whether the host sent the value taken before, and which parameters the
+  // host sets alongside.
+  bool logHostValues = false;
 
 private:
   std::vector<std::string> log;
@@ -195,4 +205,45 @@ TEST_F(IPlugVST3Test, TheTrackNameComesFromTheChannelContext)
   EXPECT_EQ(plugin->TrackName(), "Mix Bus \xc3\xa9");
   EXPECT_EQ(plugin->setChannelContextInfos(nullptr), kInvalidArgument);
 }
+// A host's value is judged against the value the plug-in last took, not against the parameter's own
+// value, which the controller may have written first; and while a block's changes are applied, the hook
+// knows every parameter the host sets in them, whatever their order, but not once they are applied.
+TEST_F(IPlugVST3Test, TheHookKnowsAValueSentAgainAndWhatTheHostSetsAlongside)
+{
+  ASSERT_EQ(static_cast<IComponent*>(plugin)->initialize(nullptr), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  ASSERT_EQ(plugin->setupProcessing(setup), kResultOk);
+  plugin->logHostValues = true;
+  plugin->TakeLog();
+  const auto block = [&](std::vector<std::pair<ParamID, double>> points)
+  {
+    ParameterChanges changes;
+    for (const auto& [id, value] : points)
+      changes.Add(id, 0, value);
+    EXPECT_EQ(Process(8, &changes), kResultOk);
+    return plugin->TakeLog();
+  };
+  using Log = std::vector<std::string>;
+
+  EXPECT_EQ(block({{2, 1.0}, {0, 0.75}}), (Log{"param 2 source 1 offset 0 new +0 +2",
+                                               "param 0 source 1 offset 0 new +0 +2", "block 8 inputs 2"}));
+  EXPECT_EQ(block({{0, 0.75}, {2, 1.0}}), (Log{"param 0 source 1 offset 0 again +0 +2",
+                                               "param 2 source 1 offset 0 again +0 +2", "block 8 inputs 2"}));
+  // Written to the controller first, as some hosts do: still new to the plug-in.
+  ASSERT_EQ(static_cast<IEditController*>(plugin)->setParamNormalized(0, 0.25), kResultOk);
+  EXPECT_EQ(block({{0, 0.25}}), (Log{"param 0 source 1 offset 0 new +0", "block 8 inputs 2"}));
+  // The plug-in's own change, made in the block once the host's changes are applied, is taken too: the
+  // host's sending it back is no change.
+  plugin->editFromAudioThread = true;
+  EXPECT_EQ(block({{1, 1.0}}),
+            (Log{"param 1 source 1 offset 0 new +1", "block 8 inputs 2", "param 0 source 3 offset -1 new"}));
+  plugin->editFromAudioThread = false;
+  EXPECT_EQ(block({{0, 0.75}}), (Log{"param 0 source 1 offset 0 again +0", "block 8 inputs 2"}));
+  // A restore takes every value it stored.
+  iplug::SetParamValue(*plugin->ParamAt(0), -4.0);
+  plugin->ApplyEveryParam(iplug::kSourceRecall);
+  plugin->TakeLog();
+  EXPECT_EQ(block({{0, 0.3}}), (Log{"param 0 source 1 offset 0 again +0", "block 8 inputs 2"}));
+}
+
 } // namespace
