@@ -168,7 +168,7 @@ struct BadRun
 {
   const char* what;
   std::vector<std::string> args; // IN and OUT are replaced by the files of the fixture
-  const char* message;
+  const char* message;           // DIR is replaced by the fixture's folder
 };
 
 TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
@@ -177,9 +177,16 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
   WriteSine("three.wav", 3, 44100, 0.2, -6.0);
   std::ofstream(dir / "text.wav") << "not a sound file";
   ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0644), 0);
+  fs::create_directories(dir / "folder.wav");
   const BadRun cases[] = {
       {"missing file", {"missing.wav", "OUT"}, "no such file"},
       {"unreadable file", {"text.wav", "OUT"}, "cannot read"},
+      // Refused as what it is, as a folder for the output is, rather than as a file of no known format.
+      {"input a folder", {"DIR", "OUT"}, "cannot read DIR: it is a folder; give the name of a sound file"},
+      {"input a folder by its slash", {"DIR/", "OUT"}, "cannot read DIR/: it is a folder"},
+      {"input a folder named like a sound file",
+       {"folder.wav", "OUT"},
+       "cannot read DIR/folder.wav: it is a folder"},
       {"unsupported channel count", {"three.wav", "OUT"}, "3 channels"},
       {"unknown parameter", {"good.wav", "OUT", "--set", "loudness=3"}, "unknown parameter \"loudness\""},
       {"an id no parameter has", {"good.wav", "OUT", "--set", "99=1"}, "unknown parameter \"99\""},
@@ -226,12 +233,15 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
                      : fileName               ? (dir / a).string()
                                               : a);
     }
+    std::string message = c.message;
+    if (const auto at = message.find("DIR"); at != std::string::npos)
+      message.replace(at, 3, dir.string());
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("tarvik-host: error: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(Slurp(out), "earlier");
     EXPECT_FALSE(fs::exists(dir / "out.xyz") || fs::exists(dir / "out") || fs::exists(dir / "new"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.wav"));
