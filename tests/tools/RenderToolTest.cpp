@@ -178,6 +178,9 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
   std::ofstream(dir / "text.wav") << "not a sound file";
   ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0644), 0);
   fs::create_directories(dir / "folder.wav");
+  // A header may claim any rate that an int holds; libsndfile writes and reads it.
+  WriteSamples("fast.wav", {{0.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}}, 400000000,
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const BadRun cases[] = {
       {"missing file", {"missing.wav", "OUT"}, "no such file"},
       {"unreadable file", {"text.wav", "OUT"}, "cannot read"},
@@ -188,6 +191,9 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
        {"folder.wav", "OUT"},
        "cannot read DIR/folder.wav: it is a folder"},
       {"unsupported channel count", {"three.wav", "OUT"}, "3 channels"},
+      {"a rate the plug-in refuses",
+       {"fast.wav", "OUT"},
+       "TarvikX8VBusCompressor refuses a rate of 400,000,000 Hz: it takes 1 to 268,435,455 Hz"},
       {"unknown parameter", {"good.wav", "OUT", "--set", "loudness=3"}, "unknown parameter \"loudness\""},
       {"an id no parameter has", {"good.wav", "OUT", "--set", "99=1"}, "unknown parameter \"99\""},
       {"a name that two parameters carry",
@@ -246,6 +252,36 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
     EXPECT_FALSE(fs::exists(dir / "out.xyz") || fs::exists(dir / "out") || fs::exists(dir / "new"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.wav"));
     EXPECT_EQ(PartialFiles(), std::vector<std::string>{}); // no temporary file stays behind
+  }
+}
+
+// The rates a refusal names are the ones the plug-in takes: it renders at both ends, and refuses the
+// rate just past the upper one (the lower one is 1 Hz, below which no sound file goes).
+TEST_F(RenderTool, RendersAtTheEndsOfTheRatesARefusalNames)
+{
+  const std::vector<std::vector<double>> silence(2, std::vector<double>(4, 0.0));
+  const auto past = WriteSamples("past.wav", silence, 268435456, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const ToolRun refused = Tool({past.string(), (dir / "out.wav").string()});
+  ASSERT_EQ(refused.exitCode, 1);
+  const auto named = refused.err.find("it takes ");
+  ASSERT_NE(named, std::string::npos) << refused.err;
+  std::string ends = refused.err.substr(named);
+  ends.erase(std::remove(ends.begin(), ends.end(), ','), ends.end());
+  long long lowest = 0, highest = 0;
+  ASSERT_EQ(std::sscanf(ends.c_str(), "it takes %lld to %lld Hz", &lowest, &highest), 2) << refused.err;
+  EXPECT_EQ(lowest, 1);
+  EXPECT_EQ(highest, 268435455);
+  for (const long long rate : {lowest, highest})
+  {
+    SCOPED_TRACE(rate);
+    const auto in = WriteSamples("in.wav", silence, static_cast<int>(rate), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto out = dir / "out.wav";
+    const ToolRun run = Tool({in.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SF_INFO info;
+    ReadAll(out, info);
+    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.frames, 4);
   }
 }
 
