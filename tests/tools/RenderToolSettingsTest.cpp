@@ -35,7 +35,8 @@ TEST_F(RenderTool, TakesTheNumberOfADisplayTextForTheText)
 }
 
 // A parameter by its id, as --list shows it: the way to the one meant of two that share a name (this
-// plug-in's bypass and the host's), shown with its id. Either bypass passes the input through untouched.
+// plug-in's bypass and the host's), shown by its id, as --set takes it, with its title on a line of its
+// own. Either bypass passes the input through untouched.
 TEST_F(RenderTool, TakesAParameterByItsId)
 {
   const ToolRun list = Tool({"--list"});
@@ -45,19 +46,82 @@ TEST_F(RenderTool, TakesAParameterByItsId)
   const auto in = WriteSine("in.wav", 2, 44100, 0.2, -6.0);
   SF_INFO info;
   const auto input = ReadAll(in, info);
-  const std::tuple<const char*, const char*, bool> cases[] = {
-      {"17=on", "Bypass (id 17)=on", true},
-      {"65536=on", "Bypass (id 65536)=on", true},
-      {"0=-20", "threshold=-20.0 dB", false},
-  };
-  for (const auto& [assignment, shown, passesThrough] : cases)
+  struct Case
   {
-    SCOPED_TRACE(assignment);
+    const char* assignment;
+    const char* shown;
+    const char* ids; // empty: no line of ids
+    bool passesThrough;
+  };
+  const Case cases[] = {
+      {"17=on", "17=on", "17 (Bypass)", true},
+      {"65536=on", "65536=on", "65536 (Bypass, the host's bypass)", true},
+      {"0=-20", "threshold=-20.0 dB", "", false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.assignment);
     const auto out = dir / "out.wav";
-    const ToolRun run = Tool({in.string(), out.string(), "--set", assignment});
+    const ToolRun run = Tool({in.string(), out.string(), "--set", c.assignment});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
-    EXPECT_EQ(ReadAll(out, info) == input, passesThrough);
+    EXPECT_EQ(SummaryLine(run.out, "settings: "), c.shown);
+    if (*c.ids)
+      EXPECT_EQ(SummaryLine(run.out, "ids in the settings: "), c.ids);
+    else
+      EXPECT_EQ(run.out.find("ids in the settings"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadAll(out, info) == input, c.passesThrough);
+  }
+}
+
+// Each setting the summary shows, given back to --set, is taken as the same value: the summary of that
+// render shows the same settings. Values of every kind, rounded ones among them, through this plug-in
+// and a plug-in nobody here wrote.
+TEST_F(RenderTool, EachSettingTheSummaryShowsIsOneSetTakes)
+{
+  struct Case
+  {
+    const char* bundle; // empty: this plug-in's own
+    std::vector<const char*> assignments;
+  };
+  const Case cases[] = {
+      {"",
+       {"threshold=-20.04", "RATIO=4", "attack=0.3", "release=auto", "makeup=12.5dB", "comp. in=off",
+        "auto gain target=2", "17=on", "65536=off", "oversampling=8", "Dry/Wet=37.5", "0=-30",
+        "target GR=-7"}},
+      {"/usr/lib/vst3/ZamCompX2.vst3",
+       {"attack=0.1", "Release=123.4567891", "Knee=2.5", "Ratio=10", "Threshold=-30", "slew=1.5",
+        "Stereo Detection=1", "Current Program=VocalLeveller", "Makeup=0dB"}},
+  };
+  const auto in = WriteSine("in.wav", 2, 48000, 0.1, -6.0);
+  const auto out = dir / "out.wav";
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(*c.bundle ? c.bundle : "this plug-in");
+    // The other plug-in comes last, so that without it this one's settings are still checked.
+    if (*c.bundle && !fs::exists(c.bundle))
+      GTEST_SKIP() << c.bundle << " is missing (Debian's zam-plugins; scripts/install-deps installs it)";
+    auto run = [&](const std::vector<std::string>& assignments)
+    {
+      std::vector<std::string> args = {in.string(), out.string()};
+      if (*c.bundle)
+        args.insert(args.end(), {"--plugin", c.bundle});
+      for (const std::string& a : assignments)
+        args.insert(args.end(), {"--set", a});
+      return Tool(args);
+    };
+    const ToolRun first = run({c.assignments.begin(), c.assignments.end()});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string shown = SummaryLine(first.out, "settings: ");
+    std::vector<std::string> again;
+    for (std::size_t from = 0, comma = 0; comma != std::string::npos; from = comma + 2)
+    {
+      comma = shown.find(", ", from);
+      again.push_back(shown.substr(from, comma == std::string::npos ? comma : comma - from));
+    }
+    ASSERT_EQ(again.size(), c.assignments.size()) << shown;
+    const ToolRun second = run(again);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(SummaryLine(second.out, "settings: "), shown);
   }
 }
 
