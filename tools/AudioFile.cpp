@@ -19,6 +19,12 @@ bool AudioFileReader::Open(const std::string& path, std::string& error)
     error = "cannot read " + path + ": no such file";
     return false;
   }
+  // libsndfile would call a folder a file of no format it knows.
+  if (std::filesystem::is_directory(path, ec))
+  {
+    error = "cannot read " + path + ": it is a folder; give the name of a sound file";
+    return false;
+  }
   info = SF_INFO{};
   file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file)

@@ -14,7 +14,7 @@ public:
   AudioFileReader(const AudioFileReader&) = delete;
   AudioFileReader& operator=(const AudioFileReader&) = delete;
 
-  // False with one line in error when the file is missing, unreadable or not a sound file.
+  // False with one line in error when the file is missing, a folder, unreadable or not a sound file.
   bool Open(const std::string& path, std::string& error);
   // Up to frames frames into channels (resized to the file's channel count); returns the frames read.
   int Read(std::vector<std::vector<double>>& channels, int frames);

@@ -109,7 +109,7 @@ std::string ParameterText(tarvik::vst3host::Vst3Plugin& plugin, ParamID id, doub
 
 namespace
 {
-// A setting's value and how the plug-in shows it, under the parameter's label.
+// A setting's value and how the plug-in shows it, under the name --set takes for the parameter.
 bool Set(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, const std::string& label,
          double normalized, ParameterSetting& setting)
 {
@@ -141,7 +141,7 @@ bool IsRounded(const std::string& numberText, double shown, double value)
   return std::fabs(shown - value) <= 0.5 * std::pow(10.0, -decimals) * (1.0 + 1e-9);
 }
 
-// The value given for one parameter, shown in the summary under label.
+// The value given for one parameter, shown in the summary under label, the name --set takes for it.
 bool ResolveValue(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info, const std::string& label,
                   const std::string& valueText, ParameterSetting& setting, std::string& error)
 {
@@ -222,6 +222,40 @@ std::string Described(const ParameterInfo& info)
   return std::to_string(info.id) + " (" + Utf8Of(info.title) +
          ((info.flags & ParameterInfo::kIsBypass) != 0 ? ", the host's bypass" : "") + ")";
 }
+
+// The parameters a name given to --set stands for, by their title (in any letter case) or their id; the
+// ones the plug-in only reports apart, as no value can be given to them.
+struct Named
+{
+  std::vector<const ParameterInfo*> writable;
+  std::vector<const ParameterInfo*> readOnly;
+};
+Named ParametersNamed(tarvik::vst3host::Vst3Plugin& plugin, const std::string& given)
+{
+  const std::string name = Lower(given);
+  Named named;
+  for (const ParameterInfo& info : plugin.Parameters())
+  {
+    if (Lower(Utf8Of(info.title)) == name || NamesId(name, info.id))
+      ((info.flags & ParameterInfo::kIsReadOnly) != 0 ? named.readOnly : named.writable).push_back(&info);
+  }
+  return named;
+}
+
+// The name --set takes for a parameter: its title where that, read as --set reads a name, stands for
+// this parameter alone; else its id. A title fails when others carry it too (in any letter case), when it
+// is another parameter's id, or when --set would end the name at its "=" or trim its spaces.
+std::string SettingName(tarvik::vst3host::Vst3Plugin& plugin, const ParameterInfo& info)
+{
+  const std::string title = Utf8Of(info.title);
+  if (!title.empty() && title.find('=') == std::string::npos && Trim(title) == title)
+  {
+    const Named named = ParametersNamed(plugin, title);
+    if (named.writable.size() == 1 && named.writable[0] == &info)
+      return title;
+  }
+  return std::to_string(info.id);
+}
 } // namespace
 
 bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::string& assignment,
@@ -234,39 +268,27 @@ bool ResolveParameterSetting(tarvik::vst3host::Vst3Plugin& plugin, const std::st
     return false;
   }
   const std::string given = Trim(assignment.substr(0, equals));
-  const std::string name = Lower(given);
   const std::string valueText = Trim(assignment.substr(equals + 1));
 
-  // The parameters the name stands for, by their title or their id; the ones the plug-in only reports
-  // apart, as no value can be given to them.
-  std::vector<const ParameterInfo*> named, readOnly;
-  for (const ParameterInfo& info : plugin.Parameters())
+  const Named named = ParametersNamed(plugin, given);
+  if (named.writable.empty())
   {
-    if (Lower(Utf8Of(info.title)) == name || NamesId(name, info.id))
-      ((info.flags & ParameterInfo::kIsReadOnly) != 0 ? readOnly : named).push_back(&info);
-  }
-  if (named.empty())
-  {
-    error = readOnly.empty() ? "unknown parameter \"" + given + "\" (--list shows them)"
-                             : "parameter " + Described(*readOnly[0]) +
-                                   " is read-only: the plug-in reports it and takes no value";
+    error = named.readOnly.empty() ? "unknown parameter \"" + given + "\" (--list shows them)"
+                                   : "parameter " + Described(*named.readOnly[0]) +
+                                         " is read-only: the plug-in reports it and takes no value";
     return false;
   }
-  if (named.size() > 1)
+  if (named.writable.size() > 1)
   {
     std::string all;
-    for (const ParameterInfo* info : named)
+    for (const ParameterInfo* info : named.writable)
       all += (all.empty() ? "" : ", ") + Described(*info);
-    error = "\"" + given + "\" names " + std::to_string(named.size()) + " parameters, " + all +
-            ": give one by its id, e.g. --set " + std::to_string(named[0]->id) + "=" + valueText;
+    error = "\"" + given + "\" names " + std::to_string(named.writable.size()) + " parameters, " + all +
+            ": give one by its id, e.g. --set " + std::to_string(named.writable[0]->id) + "=" + valueText;
     return false;
   }
-  // A title that more than one parameter carries is shown with the id that tells them apart.
-  const ParameterInfo& info = *named[0];
-  const std::string title = Utf8Of(info.title);
-  const auto sameTitle =
-      std::count_if(plugin.Parameters().begin(), plugin.Parameters().end(),
-                    [&](const ParameterInfo& other) { return Utf8Of(other.title) == title; });
-  return ResolveValue(plugin, info, sameTitle > 1 ? title + " (id " + std::to_string(info.id) + ")" : title,
-                      valueText, setting, error);
+  const ParameterInfo& info = *named.writable[0];
+  const std::string name = SettingName(plugin, info);
+  setting.byId = name != Utf8Of(info.title) ? Described(info) : "";
+  return ResolveValue(plugin, info, name, valueText, setting, error);
 }

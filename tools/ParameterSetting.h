@@ -18,9 +18,12 @@ struct ParameterSetting
 {
   Steinberg::Vst::ParamID id = 0;
   double normalized = 0.0;
-  // "title=text unit" as the plug-in shows the value, e.g. "attack=.1ms"; a title that several parameters
-  // carry with the id, e.g. "Bypass (id 17)=on".
+  // A form --set takes for the same value: "name=text unit" with the text the plug-in shows for the value,
+  // e.g. "attack=.1ms"; the name is the parameter's title, or its id where the title would not name this
+  // parameter alone, e.g. "17=on" for one of two that are titled "Bypass".
   std::string shown;
+  // For a parameter shown by its id: the id with the title, e.g. "17 (Bypass)"; empty otherwise.
+  std::string byId;
 };
 
 // Main thread. Resolves "NAME=VALUE" against the plug-in's parameters (names, texts and units in any

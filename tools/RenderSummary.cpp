@@ -22,10 +22,16 @@ void PrintRenderSummary(const RenderJob& job, const RenderStats& stats)
 {
   const double duration = static_cast<double>(stats.frames) / job.sampleRate;
   std::printf("plug-in: %s (%s)\n", job.plugin.c_str(), job.bundle.c_str());
-  std::string settings;
-  for (const std::string& s : job.settings)
-    settings += (settings.empty() ? " " : ", ") + s;
+  std::string settings, ids;
+  for (const ParameterSetting& s : job.settings)
+  {
+    settings += (settings.empty() ? " " : ", ") + s.shown;
+    if (!s.byId.empty())
+      ids += (ids.empty() ? " " : ", ") + s.byId;
+  }
   std::printf("settings:%s\n", settings.empty() ? " the plug-in's defaults" : settings.c_str());
+  if (!ids.empty())
+    std::printf("ids in the settings:%s\n", ids.c_str());
   std::printf("%s -> %s (%s)\n", job.from.c_str(), job.to.c_str(), FormatName(job.format).c_str());
   std::printf("%zu channel(s), %d Hz, %.2f s, blocks of %d frames of %d-bit samples\n", stats.input.size(),
               job.sampleRate, duration, job.blockSize, stats.sampleBits);

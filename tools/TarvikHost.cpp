@@ -250,10 +250,8 @@ int Render(const Options& options, const std::vector<std::string>& sets, Source&
   if (!writer.Commit(error))
     return Fail(error);
 
-  RenderJob job{
-      plugin->ClassInfo().name, options.plugin, {}, source.name, out, format.format, rate, options.block};
-  for (const ParameterSetting& s : settings)
-    job.settings.push_back(s.shown);
+  const RenderJob job{plugin->ClassInfo().name, options.plugin, settings, source.name, out, format.format, rate,
+                      options.block};
   PrintRenderSummary(job, renderer.Stats());
   return 0;
 }

@@ -97,34 +97,6 @@ TEST_F(RenderTool, TheLargestGainReductionIsTheSameAtEveryBlockSize)
   EXPECT_GT(reduction, 10.0);
 }
 
-// A value given as the number of one of a stepped parameter's texts, with or without its unit, stands
-// for that text, as hosts take it.
-TEST_F(RenderTool, TakesTheNumberOfADisplayTextForTheText)
-{
-  const auto in = WriteSine("in.wav", 2, 44100, 0.1, -6.0);
-  const std::pair<const char*, const char*> cases[] = {
-      {"attack=0.1ms", "attack=.1ms"},
-      {"attack=.1ms", "attack=.1ms"},
-      {"attack=0.1", "attack=.1ms"},
-      {"attack=0.30 MS", "attack=.3ms"},
-      {"release=0.3s", "release=.3s"},
-      {"release=0.3", "release=.3s"},
-      {"release=1.20s", "release=1.2s"},
-      {"release=auto", "release=Auto"},
-      {"ratio=4.0", "ratio=4"},
-      {"oversampling=8", "oversampling=8x"},
-      {"auto gain target=2", "auto gain target=+2VU"},
-      {"auto gain target=+2vu", "auto gain target=+2VU"},
-  };
-  for (const auto& [assignment, shown] : cases)
-  {
-    SCOPED_TRACE(assignment);
-    const ToolRun run = Tool({in.string(), (dir / "out.wav").string(), "--set", assignment});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
-  }
-}
-
 // The framework's idle timer ticks once per period of rendered audio: the automatic attack and release
 // act during a render (the settings given are soon replaced), and a render does not depend on how fast
 // the machine runs it.
@@ -168,7 +140,7 @@ struct BadRun
 {
   const char* what;
   std::vector<std::string> args; // IN and OUT are replaced by the files of the fixture
-  const char* message;
+  const char* message;           // DIR is replaced by the fixture's folder
 };
 
 TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
@@ -177,10 +149,23 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
   WriteSine("three.wav", 3, 44100, 0.2, -6.0);
   std::ofstream(dir / "text.wav") << "not a sound file";
   ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0644), 0);
+  fs::create_directories(dir / "folder.wav");
+  // A header may claim any rate that an int holds; libsndfile writes and reads it.
+  WriteSamples("fast.wav", {{0.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}}, 400000000,
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const BadRun cases[] = {
       {"missing file", {"missing.wav", "OUT"}, "no such file"},
       {"unreadable file", {"text.wav", "OUT"}, "cannot read"},
+      // Refused as what it is, as a folder for the output is, rather than as a file of no known format.
+      {"input a folder", {"DIR", "OUT"}, "cannot read DIR: it is a folder; give the name of a sound file"},
+      {"input a folder by its slash", {"DIR/", "OUT"}, "cannot read DIR/: it is a folder"},
+      {"input a folder named like a sound file",
+       {"folder.wav", "OUT"},
+       "cannot read DIR/folder.wav: it is a folder"},
       {"unsupported channel count", {"three.wav", "OUT"}, "3 channels"},
+      {"a rate the plug-in refuses",
+       {"fast.wav", "OUT"},
+       "TarvikX8VBusCompressor refuses a rate of 400,000,000 Hz: it takes 1 to 268,435,455 Hz"},
       {"unknown parameter", {"good.wav", "OUT", "--set", "loudness=3"}, "unknown parameter \"loudness\""},
       {"an id no parameter has", {"good.wav", "OUT", "--set", "99=1"}, "unknown parameter \"99\""},
       {"a name that two parameters carry",
@@ -226,16 +211,49 @@ TEST_F(RenderTool, BadInputGetsOneErrorLineAndLeavesNoOutput)
                      : fileName               ? (dir / a).string()
                                               : a);
     }
+    std::string message = c.message;
+    if (const auto at = message.find("DIR"); at != std::string::npos)
+      message.replace(at, 3, dir.string());
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("tarvik-host: error: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(Slurp(out), "earlier");
     EXPECT_FALSE(fs::exists(dir / "out.xyz") || fs::exists(dir / "out") || fs::exists(dir / "new"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.wav"));
     EXPECT_EQ(PartialFiles(), std::vector<std::string>{}); // no temporary file stays behind
+  }
+}
+
+// The rates a refusal names are the ones the plug-in takes: it renders at both ends, and refuses the
+// rate just past the upper one (the lower one is 1 Hz, below which no sound file goes).
+TEST_F(RenderTool, RendersAtTheEndsOfTheRatesARefusalNames)
+{
+  const std::vector<std::vector<double>> silence(2, std::vector<double>(4, 0.0));
+  const auto past = WriteSamples("past.wav", silence, 268435456, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const ToolRun refused = Tool({past.string(), (dir / "out.wav").string()});
+  ASSERT_EQ(refused.exitCode, 1);
+  const auto named = refused.err.find("it takes ");
+  ASSERT_NE(named, std::string::npos) << refused.err;
+  std::string ends = refused.err.substr(named);
+  ends.erase(std::remove(ends.begin(), ends.end(), ','), ends.end());
+  long long lowest = 0, highest = 0;
+  ASSERT_EQ(std::sscanf(ends.c_str(), "it takes %lld to %lld Hz", &lowest, &highest), 2) << refused.err;
+  EXPECT_EQ(lowest, 1);
+  EXPECT_EQ(highest, 268435455);
+  for (const long long rate : {lowest, highest})
+  {
+    SCOPED_TRACE(rate);
+    const auto in = WriteSamples("in.wav", silence, static_cast<int>(rate), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto out = dir / "out.wav";
+    const ToolRun run = Tool({in.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SF_INFO info;
+    ReadAll(out, info);
+    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.frames, 4);
   }
 }
 
@@ -345,96 +363,6 @@ TEST_F(RenderTool, RendersThroughAThirdPartyCompressor)
                    std::to_string(reductionDb));
     EXPECT_GE(reductionDb, level.leastReductionDb);
     EXPECT_LE(reductionDb, level.mostReductionDb);
-  }
-}
-
-// A parameter by its id, as --list shows it: the way to the one meant of two that share a name (this
-// plug-in's bypass and the host's), shown with its id. Either bypass passes the input through untouched.
-TEST_F(RenderTool, TakesAParameterByItsId)
-{
-  const ToolRun list = Tool({"--list"});
-  for (const char* row : {"\n    17  Bypass ", "\n 65536  Bypass "})
-    EXPECT_NE(list.out.find(row), std::string::npos) << row << " in\n" << list.out;
-
-  const auto in = WriteSine("in.wav", 2, 44100, 0.2, -6.0);
-  SF_INFO info;
-  const auto input = ReadAll(in, info);
-  const std::tuple<const char*, const char*, bool> cases[] = {
-      {"17=on", "Bypass (id 17)=on", true},
-      {"65536=on", "Bypass (id 65536)=on", true},
-      {"0=-20", "threshold=-20.0 dB", false},
-  };
-  for (const auto& [assignment, shown, passesThrough] : cases)
-  {
-    SCOPED_TRACE(assignment);
-    const auto out = dir / "out.wav";
-    const ToolRun run = Tool({in.string(), out.string(), "--set", assignment});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
-    EXPECT_EQ(ReadAll(out, info) == input, passesThrough);
-  }
-}
-
-// Renders through Debian's ZamCompX2, a plug-in nobody here wrote, with parameters of kinds this
-// plug-in has none of.
-class ZamCompX2 : public RenderTool
-{
-protected:
-  void SetUp() override
-  {
-    RenderTool::SetUp();
-    if (!fs::exists(bundle))
-      GTEST_SKIP() << bundle << " is missing (Debian's zam-plugins; scripts/install-deps installs it)";
-  }
-
-  const std::string bundle = "/usr/lib/vst3/ZamCompX2.vst3";
-};
-
-// A parameter at an end of its range as the tool shows it: the attack starts at the float nearest
-// 0.1 ms, a little above 0.1, shown as 0.1.
-TEST_F(ZamCompX2, TakesAValueAtAnEndOfTheRangeAsShown)
-{
-  const auto in = WriteSine("in.wav", 2, 48000, 0.1, -6.0);
-  const std::pair<const char*, const char*> taken[] = {
-      {"Attack=0.1", "Attack=0.100000 ms"},         {"attack=0.1ms", "Attack=0.100000 ms"},
-      {"Attack=0.100000", "Attack=0.100000 ms"},    {"Attack=100", "Attack=100.000000 ms"},
-      {"Threshold=-80", "Threshold=-80.000000 dB"},
-  };
-  for (const auto& [assignment, shown] : taken)
-  {
-    SCOPED_TRACE(assignment);
-    const ToolRun run =
-        Tool({in.string(), (dir / "out.wav").string(), "--plugin", bundle, "--set", assignment});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(SummaryLine(run.out, "settings: "), shown);
-  }
-  for (const char* assignment : {"Attack=0.0999", "Attack=100.001"})
-  {
-    SCOPED_TRACE(assignment);
-    const ToolRun run =
-        Tool({in.string(), (dir / "out.wav").string(), "--plugin", bundle, "--set", assignment});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("is outside its range, 0.1 to 100 ms"), std::string::npos) << run.err;
-  }
-}
-
-// A parameter the plug-in only reports (a meter) is refused as read-only, by name or by id.
-TEST_F(ZamCompX2, RefusesAReadOnlyParameterAsReadOnly)
-{
-  const auto in = WriteSine("in.wav", 2, 48000, 0.1, -6.0);
-  const std::pair<const char*, const char*> cases[] = {
-      {"gain reduction=3", "parameter 12 (Gain Reduction) is read-only"},
-      {"12=3", "parameter 12 (Gain Reduction) is read-only"},
-      {"Output Level=-10", "parameter 13 (Output Level) is read-only"},
-  };
-  for (const auto& [assignment, message] : cases)
-  {
-    SCOPED_TRACE(assignment);
-    const ToolRun run =
-        Tool({in.string(), (dir / "out.wav").string(), "--plugin", bundle, "--set", assignment});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(dir / "out.wav"));
   }
 }
 

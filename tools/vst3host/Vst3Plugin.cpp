@@ -1,6 +1,7 @@
 #include "tools/vst3host/Vst3Plugin.h"
 
 #include "platform/vst3/Vst/IMessage.h"
+#include "tools/vst3host/SetupRefusal.h"
 
 #include <cstring>
 #include <utility>
@@ -236,7 +237,8 @@ bool Vst3Plugin::Start(double sampleRate, int32 maxBlock, int32 sampleSize, int3
   ProcessSetup setup{kOffline, sampleSize, maxBlock, sampleRate};
   if (processor->setupProcessing(setup) != kResultOk)
   {
-    return Fail(std::string(classInfo.name) + " refused the processing set-up");
+    // Not yet active, so the plug-in may be asked about other rates; it is not started after this.
+    return Fail(std::string(classInfo.name) + " " + WhySetupRefused(*processor, setup));
   }
   if (component->setActive(true) != kResultOk)
   {

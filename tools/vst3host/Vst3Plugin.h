@@ -51,7 +51,8 @@ public:
 
   // Main thread. Buses of channels channels each way (stereo when the plug-in takes no mono: the main
   // buses' channel count is then InputBuses()[0]), the processing set-up, activation and processing on.
-  // False with Error() when the plug-in refuses any of it.
+  // False with Error() when the plug-in refuses any of it; for a refused set-up, Error() says whether the
+  // rate is the cause and which rates the plug-in takes.
   bool Start(double sampleRate, Steinberg::int32 maxBlock, Steinberg::int32 sampleSize, Steinberg::int32 channels);
   // Main thread. Processing off and deactivation, when started.
   void Stop();
