@@ -26,6 +26,20 @@ namespace tarvik::test
 {
 using Channels = std::vector<std::vector<double>>;
 
+// The plug-in's parameters as a host names them: a parameter's id is its index.
+inline constexpr Steinberg::Vst::ParamID kThresholdId = 0;
+inline constexpr Steinberg::Vst::ParamID kRatioId = 1;
+inline constexpr Steinberg::Vst::ParamID kAttackId = 2;
+inline constexpr Steinberg::Vst::ParamID kReleaseId = 3;
+inline constexpr Steinberg::Vst::ParamID kMakeupId = 4;
+inline constexpr Steinberg::Vst::ParamID kAutoGRId = 9;
+inline constexpr Steinberg::Vst::ParamID kAutoAttRelId = 10;
+inline constexpr Steinberg::Vst::ParamID kInputTrimId = 11;
+inline constexpr Steinberg::Vst::ParamID kOutputTrimId = 12;
+inline constexpr Steinberg::Vst::ParamID kLinkIOId = 13;
+inline constexpr Steinberg::Vst::ParamID kAutoMakeupId = 14;
+inline constexpr Steinberg::Vst::ParamID kAutoGainId = 15;
+
 // Bursts of a 700 Hz tone at peakDb on the left, 0.8 of it on the right, so that the compressor and the
 // attack/release analyser see rises and falls.
 inline Channels ToneBursts(double rate, double seconds, double peakDb)

@@ -18,23 +18,10 @@ namespace
 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using tarvik::test::Channels;
-using tarvik::test::StateOf;
+using namespace tarvik::test;
 using tarvik::vst3host::ParameterChanges;
 using tarvik::vst3host::Vst3Plugin;
 
-constexpr ParamID kThresholdId = 0;
-constexpr ParamID kRatioId = 1;
-constexpr ParamID kAttackId = 2;
-constexpr ParamID kReleaseId = 3;
-constexpr ParamID kMakeupId = 4;
-constexpr ParamID kAutoGRId = 9;
-constexpr ParamID kAutoAttRelId = 10;
-constexpr ParamID kInputTrimId = 11;
-constexpr ParamID kOutputTrimId = 12;
-constexpr ParamID kLinkIOId = 13;
-constexpr ParamID kAutoMakeupId = 14;
-constexpr ParamID kAutoGainId = 15;
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 480; // 10 ms: a tick of the idle timer every block or two
 
