@@ -12,8 +12,6 @@ TarvikX8VBusCompressor::TarvikX8VBusCompressor(const iplug::InstanceInfo& info)
       chain(static_cast<int>(SampleRate()), kAnalyserWindow)
 {
   InitParameters();
-  for (int i = 0; i < kNumParams; ++i)
-    TakeParamValue(i);
   darkMode = LoadPreferences();
   // The single factory preset holds the state of the default values.
   AddFactoryPreset();

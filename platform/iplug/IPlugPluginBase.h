@@ -45,8 +45,7 @@ public:
   // read no more of a host's stream than this and their own framing. The framework's answer is the
   // binary layout's size.
   virtual int MaxStateBytes() const;
-  // Any thread (the one that made the change): the UI-side notification that follows HandleParamChange on
-  // recall.
+  // Any thread (the one that made the change): the UI-side notification that follows HandleParamChange on recall.
   virtual void OnParamChangeUI(int paramIdx, int source);
 
   const Config& GetConfig() const { return pluginConfig; }
@@ -76,11 +75,9 @@ public:
   // HandleParamChange and OnParamChangeUI for every parameter in index order, each value taken first.
   void ApplyEveryParam(int source);
 
-  // Any thread. The value of a parameter that the plug-in last took (TakenValues.h): what the processing
-  // works with. 0 for an index outside the parameters.
-  double TakenValue(int paramIdx) const { return takenValues.Get(paramIdx); }
-  // Any thread. The parameter's value as it stands is taken. The framework takes it before each hook
-  // call; a plug-in that stores a value without running its hook takes it itself.
+  // Any thread. The parameter's value as it stands is taken as the one the processing works with
+  // (TakenValues.h). The framework takes it before each hook call; a plug-in that stores a value without
+  // running its hook takes it itself.
   void TakeParamValue(int paramIdx);
 
   // Any thread, the format wrappers' entry for a host's change (VST3: inside the process call; AAX: the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <limits>
 #include <memory>
 
 namespace iplug
@@ -16,24 +17,29 @@ namespace iplug
 // and other threads take a parameter's value after storing it. While the host's value of a parameter is
 // on its way, another thread's take of that parameter gives way to it, as the newer one: otherwise it
 // could take the value just before the host's and make the host's next value look like one sent again.
-// Nothing here locks, waits or allocates after construction.
+// Nothing here locks, waits or allocates after construction. Until a parameter's value is first taken,
+// no value the host sends is the one taken.
 class TakenValues
 {
 public:
+  static_assert(std::atomic<double>::is_always_lock_free, "the audio thread takes values");
+
   explicit TakenValues(int count)
       : size(count > 0 ? static_cast<std::size_t>(count) : 0),
         values(std::make_unique<std::atomic<double>[]>(size))
   {
+    for (std::size_t i = 0; i < size; ++i)
+      values[i].store(std::numeric_limits<double>::quiet_NaN());
   }
 
-  // Any thread. 0 for an index outside the parameters.
+  // Any thread: NaN for a parameter whose value was never taken, 0 for an index outside the parameters.
   double Get(int paramIdx) const
   {
     return Holds(paramIdx) ? values[static_cast<std::size_t>(paramIdx)].load() : 0.0;
   }
 
-  // Any thread but the host's: value, which the caller read from the parameter after storing it, is
-  // taken, unless the host's value of that parameter is taken meanwhile.
+  // Any thread, outside a host take of its own: value, which the caller read from the parameter after
+  // storing it, is taken, unless the host's value of that parameter is being taken meanwhile.
   template <typename ReadValue> void Take(int paramIdx, ReadValue&& readValue)
   {
     if (!Holds(paramIdx))

@@ -18,7 +18,8 @@ TEST(TakenValues, AHostValueIsJudgedAgainstTheValueTakenBefore)
   EXPECT_FALSE(taken.TakeHostValue(0, 2.0));
   taken.HostValueStored();
   EXPECT_EQ(taken.Get(0), 2.0);
-  EXPECT_EQ(taken.Get(1), 0.0) << "a parameter no one took";
+  EXPECT_FALSE(taken.TakeHostValue(1, 0.0)) << "a parameter no one took";
+  taken.HostValueStored();
   // Outside the parameters nothing is taken or judged the same.
   taken.Take(2, [] { return 1.0; });
   EXPECT_FALSE(taken.TakeHostValue(-1, 0.0));
